@@ -1,0 +1,146 @@
+// The emulated PC that every program runs on: video memory, the VGA DAC behind its
+// I/O ports, the BIOS video service, the DOS keyboard calls and the C run time's
+// rand/srand/time. Programs call these exactly as they would on the real machine.
+//
+// All state is one process-wide machine (the programs are single-threaded and
+// stateful by design). Tests call reset() to start from a fresh machine.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace pc {
+
+inline constexpr int kScreenWidth = 320;
+inline constexpr int kScreenHeight = 200;
+inline constexpr int kVideoBytes = kScreenWidth * kScreenHeight;  // 64000
+
+// I/O ports of the DAC.
+inline constexpr std::uint16_t kDacReadIndex = 0x3C7;
+inline constexpr std::uint16_t kDacWriteIndex = 0x3C8;
+inline constexpr std::uint16_t kDacData = 0x3C9;
+
+// Video modes the BIOS service knows.
+inline constexpr int kModeText = 0x03;
+inline constexpr int kMode13h = 0x13;
+
+// One DAC entry: 6-bit intensities as the DAC holds them.
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+// The VGA DAC: 256 entries, a write index and a read index, each with a red/green/blue
+// phase; the index advances after the blue access and wraps from 255 to 0. Data
+// writes keep the low 6 bits, as the 6-bit DAC does.
+class Dac {
+public:
+    // Port 3C8h: select the entry that the next data writes go to (phase red).
+    void set_write_index(std::uint8_t index);
+    // Port 3C7h: select the entry that the next data reads come from (phase red).
+    void set_read_index(std::uint8_t index);
+    // Port 3C9h written: one component of the current write entry.
+    void write_data(std::uint8_t value);
+    // Port 3C9h read: one component of the current read entry.
+    std::uint8_t read_data();
+
+    // Direct access for the BIOS and the host (not port traffic).
+    const Rgb* entries() const { return entries_; }
+    void load(const Rgb (&palette)[256]);
+
+    // Advances whenever an entry may have changed, so that each consumer (window,
+    // recorders) can tell whether its own converted copy is stale.
+    std::uint64_t version() const { return version_; }
+
+    // Counters for tests: port writes to 3C8h/3C7h and data writes/reads on 3C9h.
+    std::uint64_t index_writes = 0;
+    std::uint64_t data_writes = 0;
+    std::uint64_t data_reads = 0;
+
+    void reset();
+
+private:
+    Rgb entries_[256]{};
+    std::uint8_t write_index_ = 0, write_phase_ = 0;
+    std::uint8_t read_index_ = 0, read_phase_ = 0;
+    std::uint64_t version_ = 1;
+};
+
+// The standard VGA default 256-colour palette, as mode 13h loads it into the DAC.
+const Rgb (&default_palette())[256];
+
+// The 64000 bytes of video memory at A000:0000.
+std::uint8_t* video_memory();
+// The DAC of the machine.
+Dac& dac();
+
+// Port I/O. Only the three DAC ports do anything; other ports read 0xFF and ignore writes.
+void outportb(std::uint16_t port, std::uint8_t value);
+std::uint8_t inportb(std::uint16_t port);
+
+// The register block of the run time's intr(). Byte halves are read and written through
+// the accessors so that the 16-bit fields stay the one source of truth.
+struct Regs {
+    std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, ds = 0, es = 0, flags = 0;
+
+    std::uint8_t al() const { return static_cast<std::uint8_t>(ax); }
+    std::uint8_t ah() const { return static_cast<std::uint8_t>(ax >> 8); }
+    std::uint8_t bl() const { return static_cast<std::uint8_t>(bx); }
+    std::uint8_t bh() const { return static_cast<std::uint8_t>(bx >> 8); }
+    void set_al(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0xFF00u) | v); }
+    void set_ah(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0x00FFu) | (v << 8)); }
+    void set_bl(std::uint8_t v) { bx = static_cast<std::uint16_t>((bx & 0xFF00u) | v); }
+    void set_bh(std::uint8_t v) { bx = static_cast<std::uint16_t>((bx & 0x00FFu) | (v << 8)); }
+};
+
+// Software interrupt. Interrupt 10h is the BIOS video service:
+//   AH = 00h set mode AL (13h: clear video memory, load the default palette; 03h: text);
+//   AH = 0Fh AL = current mode, AH = columns (40 or 80), BH = page 0;
+//   AX = 1A00h AL = 1Ah, BL = 08h (VGA, analogue colour), BH = 00h.
+// Unknown requests and other interrupts leave the registers as they are.
+void intr(int interrupt, Regs* regs);
+
+// The current BIOS video mode (what function 0Fh reports).
+int current_mode();
+
+// DOS console: -1 (AL = FFh sign-extended) when a key waits, else 0. Every call is one
+// frame of the running program: the host sees it (scripted keys, recording, display).
+int kbhit();
+// The pushed-back character if any, else the next key (0..255), waiting for one in a
+// window. In headless mode with nothing waiting or scheduled it ends the program with
+// an error rather than hang. An extended key reads as 0, its second code left waiting.
+int getch();
+// Pushes c back so that the next getch returns it; returns c, or EOF when one is already held.
+int ungetch(int c);
+
+// The run time's generator: state = state * 22695477 + 1 (mod 2^32), result bits 16..30.
+int rand();
+// state = seed (16 bits, upper half zero).
+void srand(unsigned seed);
+// Calendar time in seconds: the host's --clock value, or the real time.
+long time(long* out);
+
+// Keys waiting in the keyboard FIFO (the host and tests feed it).
+void push_key(std::uint8_t code);
+std::size_t keys_waiting();
+
+// The number of kbhit calls so far.
+std::uint64_t frame_count();
+
+// Where programs find their data files: DIR/name for the host's --data DIR, or name.
+std::string data_path(const char* name);
+// The directory data files are read from, as an absolute path for messages.
+std::string data_directory();
+
+// Ends the running program: the display goes back to text mode, the host prints
+// `message` as one line on stderr and exits with `status`. Never returns.
+[[noreturn]] void fail(int status, const std::string& message);
+
+// Ends the program for a data file that cannot be used: "<name>: <problem> (looked in <dir>)".
+[[noreturn]] void fail_data_file(const char* name, const std::string& problem);
+
+// A fresh machine: video memory and DAC zeroed, text mode, empty key queue, rand state 1,
+// frame count 0, no host attached. For tests.
+void reset();
+
+}  // namespace pc

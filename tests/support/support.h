@@ -1,0 +1,50 @@
+// Helpers shared by the test binaries.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Result of running a built executable.
+struct RunResult {
+    int status = -1;       // exit status, or -1 when it did not exit normally
+    int signal = 0;        // the signal that ended it, if any
+    std::string out;       // standard output
+    std::string err;       // standard error
+};
+
+// Runs `exe` (a file name in build/bin, or a path) with args, no stdin, and a time
+// limit in seconds after which it is killed (signal set to SIGKILL).
+RunResult run(const std::string& exe, const std::vector<std::string>& args, int seconds = 60);
+
+// build/bin/NAME.
+std::string bin(const std::string& name);
+// build/data (the data files the build makes).
+std::string data_dir();
+// The source tree's root.
+std::string source_dir();
+
+// A fresh empty directory under the system's temp directory, removed by the destructor.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// The whole content of a file (empty when it cannot be read).
+std::vector<std::uint8_t> read_file(const std::string& path);
+// Writes bytes to a file; false on failure.
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// 64-bit FNV-1a of bytes, as 16 lower-case hex digits.
+std::string fnv1a(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace testsupport

@@ -1,0 +1,175 @@
+#include "png_io.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace vgakit {
+
+namespace {
+
+void on_error(png_structp png, png_const_charp message) {
+    auto* text = static_cast<std::string*>(png_get_error_ptr(png));
+    if (text) *text = message;
+    png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+struct MemoryReader {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t pos;
+};
+
+void read_memory(png_structp png, png_bytep out, png_size_t length) {
+    auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+    if (length > r->size - r->pos) png_error(png, "file ends early");
+    std::memcpy(out, r->data + r->pos, length);
+    r->pos += length;
+}
+
+// Shared by both readers: png is set up with its input; decodes into image.
+bool decode(png_structp png, png_infop info, const std::string& name, IndexedImage& image, std::string& error,
+            std::size_t max_pixels, std::string& message) {
+    // Rows are kept outside the setjmp scope so that nothing with a destructor is
+    // skipped by a longjmp.
+    std::vector<std::uint8_t> pixels;
+    std::vector<png_bytep> rows;
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, type = 0, interlace = 0;
+    png_colorp plte = nullptr;
+    int plte_size = 0;
+    if (setjmp(png_jmpbuf(png))) {
+        error = name + ": not a readable PNG (" + (message.empty() ? "damaged" : message) + ")";
+        return false;
+    }
+    png_set_user_limits(png, 1u << 16, 1u << 16);
+    png_read_info(png, info);
+    png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
+    if (type != PNG_COLOR_TYPE_PALETTE) {
+        error = name + ": not an indexed (palette) PNG; convert it to 256 colours first";
+        return false;
+    }
+    if (static_cast<std::size_t>(width) * height > max_pixels) {
+        error = name + ": " + std::to_string(width) + " x " + std::to_string(height) + " is too large";
+        return false;
+    }
+    if (!png_get_PLTE(png, info, &plte, &plte_size)) plte_size = 0;
+    if (depth < 8) png_set_packing(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + static_cast<std::size_t>(y) * width;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+
+    image.width = width;
+    image.height = height;
+    image.palette = {};
+    image.palette_size = plte_size;
+    for (int i = 0; i < plte_size && i < 256; ++i) image.palette[i] = {plte[i].red, plte[i].green, plte[i].blue};
+    image.pixels = std::move(pixels);
+    return true;
+}
+
+}  // namespace
+
+bool read_indexed_png_memory(const std::uint8_t* data, std::size_t size, const std::string& name, IndexedImage& image,
+                             std::string& error, std::size_t max_pixels) {
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        error = name + ": not a PNG file";
+        return false;
+    }
+    std::string message;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, on_error, on_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = name + ": out of memory";
+        return false;
+    }
+    MemoryReader reader{data, size, 0};
+    png_set_read_fn(png, &reader, read_memory);
+    bool ok = decode(png, info, name, image, error, max_pixels, message);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ok;
+}
+
+bool read_indexed_png(const std::string& path, IndexedImage& image, std::string& error, std::size_t max_pixels) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        bytes.insert(bytes.end(), buf, buf + n);
+        if (bytes.size() > (std::size_t{1} << 30)) break;
+    }
+    bool read_error = std::ferror(f);
+    std::fclose(f);
+    if (read_error) {
+        error = "cannot read " + path;
+        return false;
+    }
+    return read_indexed_png_memory(bytes.data(), bytes.size(), path, image, error, max_pixels);
+}
+
+bool write_indexed_png(const std::string& path, const IndexedImage& image, bool sbit6, std::string& error) {
+    if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height) {
+        error = "cannot write " + path + ": empty or inconsistent picture";
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string message;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, on_error, on_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        error = "cannot write " + path + ": out of memory";
+        return false;
+    }
+    png_color palette[256];
+    for (int i = 0; i < 256; ++i) palette[i] = {image.palette[i][0], image.palette[i][1], image.palette[i][2]};
+    std::vector<png_bytep> rows(image.height);
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        rows[y] = const_cast<png_bytep>(image.pixels.data() + static_cast<std::size_t>(y) * image.width);
+    volatile bool ok = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_PLTE(png, info, palette, 256);
+        if (sbit6) {
+            png_color_8 sig{};
+            sig.red = sig.green = sig.blue = 6;
+            png_set_sBIT(png, info, &sig);
+        }
+        png_write_info(png, info);
+        png_write_image(png, rows.data());
+        png_write_end(png, info);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        message = std::strerror(errno);
+    }
+    if (!ok) error = "cannot write " + path + ": " + (message.empty() ? "write failed" : message);
+    return ok;
+}
+
+}  // namespace vgakit
