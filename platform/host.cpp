@@ -270,7 +270,8 @@ struct HostState {
     std::uint64_t scripted_listed = 0;
     std::uint64_t keys_read = 0;
     Backend* backend = nullptr;
-    std::vector<std::unique_ptr<Recorder>> recorders;
+    std::vector<std::unique_ptr<Recorder>> recorders;  // frame() at every kbhit
+    std::unique_ptr<EndCapture> end_capture;            // only at the end
     bool finished = false;
     std::string data_dir;
 
@@ -278,6 +279,7 @@ struct HostState {
         if (finished) return;
         finished = true;
         Frame f = current_frame();
+        end_capture->finish(f);
         for (auto& r : recorders) r->finish(f);
     }
 };
@@ -398,7 +400,7 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
             return 2;
         }
     }
-    state.recorders.push_back(std::make_unique<EndCapture>(options.dump, options.screenshot));
+    state.end_capture = std::make_unique<EndCapture>(options.dump, options.screenshot);
     if (!add_recorders(options, state.recorders, error)) {
         std::cerr << name << ": " << error << "\n";
         return 1;
@@ -426,6 +428,10 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     auto stop = std::chrono::steady_clock::now();
     if (status != 0) state.finished = true;  // no end captures of a failed run
     restore_text_mode();
+    if (status == 0) {
+        message = state.end_capture->error();
+        if (!message.empty()) status = 1;
+    }
     if (status == 0) {
         for (auto& r : state.recorders) {
             std::string e = r->error();

@@ -1,0 +1,185 @@
+// The emulated PC: DAC ports, BIOS video service, keyboard FIFO, run-time generator.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host_internal.h"
+#include "pc.h"
+
+namespace {
+
+class Machine : public ::testing::Test {
+protected:
+    void SetUp() override { pc::reset(); }
+    static void set_mode(int mode) {
+        pc::Regs r;
+        r.ax = static_cast<std::uint16_t>(mode);
+        pc::intr(0x10, &r);
+    }
+};
+
+TEST_F(Machine, DacWriteAdvancesAfterBlueAndWrapsAt255) {
+    pc::outportb(pc::kDacWriteIndex, 254);
+    const std::uint8_t bytes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    for (std::uint8_t b : bytes) pc::outportb(pc::kDacData, b);
+    const pc::Rgb* e = pc::dac().entries();
+    EXPECT_EQ(e[254].r, 1);
+    EXPECT_EQ(e[254].b, 3);
+    EXPECT_EQ(e[255].g, 5);
+    EXPECT_EQ(e[0].r, 7);  // wrapped to entry 0
+    EXPECT_EQ(e[0].b, 9);
+    EXPECT_EQ(pc::dac().index_writes, 1u);
+    EXPECT_EQ(pc::dac().data_writes, 9u);
+}
+
+TEST_F(Machine, DacIndexWriteRestartsThePhase) {
+    pc::outportb(pc::kDacWriteIndex, 10);
+    pc::outportb(pc::kDacData, 11);  // red of 10 only
+    pc::outportb(pc::kDacWriteIndex, 20);
+    pc::outportb(pc::kDacData, 21);
+    pc::outportb(pc::kDacData, 22);
+    pc::outportb(pc::kDacData, 23);
+    const pc::Rgb* e = pc::dac().entries();
+    EXPECT_EQ(e[10].r, 11);
+    EXPECT_EQ(e[10].g, 0);
+    EXPECT_EQ(e[20].r, 21);
+    EXPECT_EQ(e[20].g, 22);
+    EXPECT_EQ(e[20].b, 23);
+    EXPECT_EQ(e[21].r, 0);
+}
+
+TEST_F(Machine, DacKeepsSixBits) {
+    pc::outportb(pc::kDacWriteIndex, 3);
+    pc::outportb(pc::kDacData, 0xFF);
+    pc::outportb(pc::kDacData, 64);
+    pc::outportb(pc::kDacData, 63);
+    EXPECT_EQ(pc::dac().entries()[3].r, 63);
+    EXPECT_EQ(pc::dac().entries()[3].g, 0);
+    EXPECT_EQ(pc::dac().entries()[3].b, 63);
+}
+
+TEST_F(Machine, DacReadAdvancesAfterThreeReadsAndWraps) {
+    pc::outportb(pc::kDacWriteIndex, 255);
+    for (std::uint8_t b : {40, 41, 42, 50, 51, 52}) pc::outportb(pc::kDacData, b);
+    pc::outportb(pc::kDacReadIndex, 255);
+    std::uint8_t got[6];
+    for (auto& g : got) g = pc::inportb(pc::kDacData);
+    const std::uint8_t want[6] = {40, 41, 42, 50, 51, 52};
+    EXPECT_EQ(0, std::memcmp(got, want, 6));
+    EXPECT_EQ(pc::dac().data_reads, 6u);
+}
+
+TEST_F(Machine, DacChangesAdvanceTheVersion) {
+    auto v = pc::dac().version();
+    pc::outportb(pc::kDacWriteIndex, 0);
+    EXPECT_EQ(pc::dac().version(), v);  // selecting an index changes no colour
+    pc::outportb(pc::kDacData, 1);
+    EXPECT_GT(pc::dac().version(), v);
+}
+
+TEST_F(Machine, OtherPortsDoNothing) {
+    pc::outportb(0x3DA, 1);
+    EXPECT_EQ(pc::inportb(0x60), 0xFF);
+    EXPECT_EQ(pc::dac().data_writes, 0u);
+}
+
+TEST_F(Machine, Mode13hClearsVideoMemoryAndLoadsTheDefaultPalette) {
+    std::memset(pc::video_memory(), 0xAB, pc::kVideoBytes);
+    pc::outportb(pc::kDacWriteIndex, 1);
+    pc::outportb(pc::kDacData, 9);
+    set_mode(0x13);
+    const std::uint8_t* v = pc::video_memory();
+    for (int i = 0; i < pc::kVideoBytes; ++i) ASSERT_EQ(v[i], 0) << i;
+    const pc::Rgb* e = pc::dac().entries();
+    struct Case {
+        int index;
+        std::uint8_t r, g, b;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},         {1, 0, 0, 42},        {6, 42, 21, 0},       {7, 42, 42, 42},
+        {8, 21, 21, 21},      {15, 63, 63, 63},     {16, 0, 0, 0},        {23, 24, 24, 24},
+        {31, 63, 63, 63},     {32, 0, 0, 63},       {36, 63, 0, 63},      {40, 63, 0, 0},
+        {44, 63, 63, 0},      {48, 0, 63, 0},       {52, 0, 63, 63},      {55, 0, 16, 63},
+        {56, 31, 31, 63},     {80, 45, 45, 63},     {104, 0, 0, 28},      {128, 14, 14, 28},
+        {152, 20, 20, 28},    {176, 0, 0, 16},      {200, 8, 8, 16},      {224, 11, 11, 16},
+        {247, 11, 12, 16},
+        {248, 0, 0, 0},       {255, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(e[c.index].r, c.r) << c.index;
+        EXPECT_EQ(e[c.index].g, c.g) << c.index;
+        EXPECT_EQ(e[c.index].b, c.b) << c.index;
+    }
+}
+
+TEST_F(Machine, BiosReportsTheModeAndTheDisplayCode) {
+    pc::Regs r;
+    r.ax = 0x0F00;
+    pc::intr(0x10, &r);
+    EXPECT_EQ(r.al(), 3);
+    set_mode(0x13);
+    r = {};
+    r.ax = 0x0F00;
+    pc::intr(0x10, &r);
+    EXPECT_EQ(r.al(), 0x13);
+    r = {};
+    r.ax = 0x1A00;
+    pc::intr(0x10, &r);
+    EXPECT_EQ(r.al(), 0x1A);
+    EXPECT_EQ(r.bl(), 0x08);
+    set_mode(3);
+    EXPECT_EQ(pc::current_mode(), 3);
+}
+
+TEST_F(Machine, UnknownInterruptsLeaveTheRegisters) {
+    pc::Regs r;
+    r.ax = 0x4C00;
+    r.bx = 0x1234;
+    pc::intr(0x21, &r);
+    pc::intr(0x10, &r);
+    EXPECT_EQ(r.ax, 0x4C00);
+    EXPECT_EQ(r.bx, 0x1234);
+}
+
+TEST_F(Machine, KeysComeOutInOrderAndKbhitConsumesNothing) {
+    EXPECT_EQ(pc::kbhit(), 0);
+    pc::push_key('a');
+    pc::push_key('b');
+    EXPECT_EQ(pc::kbhit(), -1);
+    EXPECT_EQ(pc::kbhit(), -1);
+    EXPECT_EQ(pc::getch(), 'a');
+    EXPECT_EQ(pc::ungetch('z'), 'z');
+    EXPECT_EQ(pc::ungetch('y'), EOF);  // one pushed-back character at a time
+    EXPECT_EQ(pc::getch(), 'z');
+    EXPECT_EQ(pc::getch(), 'b');
+    EXPECT_EQ(pc::kbhit(), 0);
+    EXPECT_EQ(pc::frame_count(), 4u);
+}
+
+TEST_F(Machine, PushedBackCharacterCountsAsWaiting) {
+    pc::ungetch(0x1B);
+    EXPECT_EQ(pc::kbhit(), -1);
+    EXPECT_EQ(pc::getch(), 0x1B);
+}
+
+TEST_F(Machine, GetchOnAnEmptyQueueFailsInsteadOfWaiting) {
+    EXPECT_THROW(pc::getch(), pc::ProgramExit);
+}
+
+TEST_F(Machine, RandIsTheRunTimeGenerator) {
+    EXPECT_EQ(pc::rand(), 346);
+    EXPECT_EQ(pc::rand(), 130);
+    // Reference: state = state * 22695477 + 1, bits 16..30.
+    std::uint32_t state = 1;
+    pc::reset();
+    for (int i = 0; i < 1000; ++i) {
+        state = state * 22695477u + 1u;
+        ASSERT_EQ(pc::rand(), static_cast<int>((state >> 16) & 0x7FFF));
+    }
+    pc::srand(0x12345);  // only the low 16 bits seed
+    state = 0x2345;
+    state = state * 22695477u + 1u;
+    EXPECT_EQ(pc::rand(), static_cast<int>((state >> 16) & 0x7FFF));
+}
+
+}  // namespace
