@@ -1,0 +1,4 @@
+#include "host.h"
+#include "pyramid.h"
+
+int main(int argc, char** argv) { return pc::run(argc, argv, "pyramid", pyramid::main); }

@@ -1,0 +1,68 @@
+#include "texstart.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "pc.h"
+
+namespace texstart {
+
+krogfx::color pal[256];
+std::uint8_t thepic[kTextureBytes];
+std::int16_t isin[360];
+std::int16_t icos[360];
+
+void fill_pic(const std::uint8_t* data, std::size_t size) {
+    if (size > kReadBytes) size = kReadBytes;
+    std::size_t n = 0;
+    for (; n < size && n < kPaletteBytes; ++n) {
+        krogfx::color& c = pal[n / 3];
+        switch (n % 3) {
+            case 0: c.r = data[n]; break;
+            case 1: c.g = data[n]; break;
+            default: c.b = data[n]; break;
+        }
+    }
+    for (; n < size; ++n) thepic[n - kPaletteBytes] = data[n];
+}
+
+void read_pic(std::FILE* f) {
+    // Two requests, 768 then 65535 bytes, as the file is laid out; the texels go straight
+    // into thepic, the palette bytes through fill_pic into their fields.
+    std::uint8_t palette[kPaletteBytes];
+    std::size_t got = std::fread(palette, 1, kPaletteBytes, f);
+    fill_pic(palette, got);
+    if (got == kPaletteBytes) (void)std::fread(thepic, 1, kReadBytes - kPaletteBytes, f);
+}
+
+void load_pic() {
+    std::string path = pc::data_path("tmap.raw");
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) pc::fail_data_file("tmap.raw", std::string("cannot open: ") + std::strerror(errno));
+    read_pic(f);
+    std::fclose(f);
+    krogfx::setpalette(0, 255, pal);
+}
+
+void make_tables() {
+    // 180 and 256 are single-precision constants in the original recipe; both are exact
+    // in float, so computing in double loses nothing. 3.1415 is a double constant.
+    const double deg = static_cast<double>(180.0f);
+    const double scale = static_cast<double>(256.0f);
+    for (int i = 0; i < 360; ++i) {
+        double a = (static_cast<double>(i) / deg) * 3.1415;
+        isin[i] = static_cast<std::int16_t>(scale * std::sin(a));
+        icos[i] = static_cast<std::int16_t>(scale * std::cos(a));
+    }
+}
+
+void reset() {
+    std::memset(pal, 0, sizeof pal);
+    std::memset(thepic, 0, sizeof thepic);
+    std::memset(isin, 0, sizeof isin);
+    std::memset(icos, 0, sizeof icos);
+}
+
+}  // namespace texstart
