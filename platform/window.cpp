@@ -1,11 +1,462 @@
-// The window backend (SDL2).
+// The window backend (SDL2). The window owns the main thread, as SDL wants for its
+// window, events and rendering; the program runs on a second thread at its headless
+// speed. The two meet in three places only:
+//   - a frame slot: the window asks for a frame (want_frame_), the program copies one
+//     in at its next kbhit and marks it ready (ready_);
+//   - a key inbox, filled by the window, emptied into the key FIFO by the program;
+//   - attention_: one atomic flag the program's kbhit loads, raised by the window
+//     whenever it wants something (a frame, keys waiting, pause, closed), so that the
+//     common kbhit costs that load and one store of the frame number.
+// The emulated machine itself is only ever touched by the program's thread.
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "host.h"
+#include "window_keys.h"
 
 namespace pc {
 
-std::unique_ptr<Backend> make_window_backend(const Options&, const char*, std::string& error) {
-    error = "this build has no window; run with --headless --frames N";
-    return nullptr;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The key a closed window keeps waiting, so that every program leaves by its own exit.
+constexpr std::uint8_t kClosedKey = 27;
+
+bool have_display() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+class WindowBackend : public Backend {
+public:
+    WindowBackend(const Options& options, const char* name) : options_(options), name_(name) {}
+
+    ~WindowBackend() override {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+    }
+
+    bool open(std::string& error);
+
+    void execute(void (*body)()) override;
+    void frame(const Frame& f) override {
+        number_.store(f.number, std::memory_order_relaxed);
+        if (attention_.load(std::memory_order_acquire)) service(f);
+    }
+    void wait_for_key() override;
+    void mode_changed(int mode) override { mode_.store(mode, std::memory_order_relaxed); }
+
+private:
+    // --- program thread ---
+    void service(const Frame& f);
+    void offer_frame(const Frame& f);
+    void take_keys_locked();
+
+    // --- window thread ---
+    void handle(const SDL_Event& e);
+    void key_down(const SDL_KeyboardEvent& k);
+    void post_keys(const std::uint8_t* codes, int count);
+    void set_paused(bool paused);
+    void step();
+    void close_window();
+    void request_frame();
+    void consume_frame();
+    void render();
+    void update_title(Clock::time_point now);
+    void screenshot();
+    void raise_attention() { attention_.store(true, std::memory_order_seq_cst); }
+
+    Options options_;
+    std::string name_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int logical_h_ = 240;
+    double period_ = 1.0 / 60;  // seconds between presents (the display's refresh)
+
+    std::atomic<bool> attention_{true};
+    std::atomic<std::uint64_t> number_{0};
+    std::atomic<int> mode_{kModeText};
+    std::atomic<bool> done_{false};
+
+    // The frame slot: written by the program while want_frame_ is set, read by the
+    // window while ready_ is set; the two flags hand it over.
+    std::atomic<bool> want_frame_{true};
+    std::atomic<bool> ready_{false};
+    std::uint8_t slot_pixels_[kVideoBytes]{};
+    Rgb slot_dac_[256]{};
+    std::uint64_t slot_dac_version_ = 0;
+    std::uint64_t slot_number_ = 0;
+
+    // What the window shows (its own copy, for the screenshot and the redraws).
+    std::uint8_t shown_pixels_[kVideoBytes]{};
+    Rgb shown_dac_[256]{};
+    std::uint64_t shown_dac_version_ = 0;
+    std::uint64_t shown_number_ = 0;
+    bool have_shown_ = false;
+    std::uint64_t lut_version_ = 0;
+    std::uint32_t lut_[256]{};
+
+    // Guards the inbox and the pause state; cv_ wakes the program when it waits.
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<std::uint8_t> inbox_;
+    bool paused_ = false;
+    int steps_ = 0;
+    bool closed_ = false;
+    std::atomic<bool> paused_flag_{false};  // paused_ for the title, without the lock
+
+    Clock::time_point title_time_{};
+    std::uint64_t title_number_ = 0;
+    double fps_ = 0;
+    std::uint32_t wake_event_ = 0;
+};
+
+bool WindowBackend::open(std::string& error) {
+    const std::string hint = "; run with --headless and --keys or --frames";
+    if (!have_display()) {
+        error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" + hint;
+        return false;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("no display (") + SDL_GetError() + ")" + hint;
+        return false;
+    }
+    wake_event_ = SDL_RegisterEvents(1);
+    logical_h_ = options_.square_pixels ? kScreenHeight : 240;
+
+    int scale = options_.scale;
+    SDL_Rect usable{0, 0, 1280, 1024};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    if (scale == 0) {
+        scale = 3;
+        while (scale > 1 && (kScreenWidth * scale > usable.w * 9 / 10 || logical_h_ * scale > usable.h * 9 / 10))
+            --scale;
+    }
+    SDL_DisplayMode dm;
+    if (SDL_GetCurrentDisplayMode(0, &dm) == 0 && dm.refresh_rate > 0) period_ = 1.0 / dm.refresh_rate;
+
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    window_ = SDL_CreateWindow(name_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+                               logical_h_ * scale, flags);
+    if (!window_) {
+        error = std::string("cannot open a window (") + SDL_GetError() + ")" + hint;
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error = std::string("cannot render to the window (") + SDL_GetError() + ")" + hint;
+        return false;
+    }
+    SDL_RenderSetLogicalSize(renderer_, kScreenWidth, logical_h_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
+                                 kScreenHeight);
+    if (!texture_) {
+        error = std::string("cannot make the window's texture (") + SDL_GetError() + ")";
+        return false;
+    }
+    SDL_StartTextInput();
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    return true;
+}
+
+// --- Program thread ------------------------------------------------------------------------
+
+void WindowBackend::offer_frame(const Frame& f) {
+    if (!want_frame_.load(std::memory_order_seq_cst)) return;
+    std::memcpy(slot_pixels_, f.pixels, kVideoBytes);
+    std::memcpy(slot_dac_, f.dac, sizeof slot_dac_);
+    slot_dac_version_ = f.dac_version;
+    slot_number_ = f.number;
+    want_frame_.store(false, std::memory_order_relaxed);
+    ready_.store(true, std::memory_order_release);
+}
+
+void WindowBackend::take_keys_locked() {
+    for (std::uint8_t c : inbox_) push_key(c);
+    inbox_.clear();
+    if (closed_ && keys_waiting() == 0) push_key(kClosedKey);
+}
+
+void WindowBackend::service(const Frame& f) {
+    // Lowered before looking, so that a request raised meanwhile is seen next time.
+    attention_.store(false, std::memory_order_seq_cst);
+    offer_frame(f);
+    std::unique_lock lock(m_);
+    take_keys_locked();
+    while (paused_ && !closed_) {
+        if (steps_ > 0) {
+            --steps_;
+            break;
+        }
+        // The window stays live while the program waits here: it may ask for the
+        // frame again (after a step) and keys pile up in the FIFO.
+        if (want_frame_.load(std::memory_order_acquire)) {
+            lock.unlock();
+            offer_frame(f);
+            lock.lock();
+            continue;
+        }
+        cv_.wait(lock);
+        take_keys_locked();
+    }
+    // A paused or closed window looks at every frame.
+    if (paused_ || closed_) raise_attention();
+}
+
+void WindowBackend::wait_for_key() {
+    std::unique_lock lock(m_);
+    for (;;) {
+        if (!inbox_.empty() || closed_) {
+            take_keys_locked();
+            return;
+        }
+        if (want_frame_.load(std::memory_order_acquire)) {
+            lock.unlock();
+            offer_frame(current_frame());
+            lock.lock();
+            continue;
+        }
+        cv_.wait(lock);
+    }
+}
+
+// --- Window thread -------------------------------------------------------------------------------
+
+void WindowBackend::execute(void (*body)()) {
+    std::exception_ptr failure;
+    std::thread program([&] {
+        try {
+            body();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done_.store(true, std::memory_order_release);
+        SDL_Event e{};
+        e.type = wake_event_;
+        SDL_PushEvent(&e);
+    });
+
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period_));
+    auto next = Clock::now();
+    title_time_ = next;
+    while (!done_.load(std::memory_order_acquire)) {
+        auto now = Clock::now();
+        // Rounded up, so that the loop sleeps rather than spins in the last millisecond.
+        int wait_ms = next > now ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1 : 0;
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, wait_ms)) {
+            handle(e);
+            while (SDL_PollEvent(&e)) handle(e);
+        }
+        now = Clock::now();
+        if (now < next) continue;
+        // One present per refresh: a vsync renderer blocks in it; otherwise the fixed
+        // grid of `next` keeps the pace. A missed beat starts the grid afresh.
+        consume_frame();
+        render();
+        request_frame();
+        update_title(now);
+        next += period;
+        if (next < now) next = now + period;
+    }
+    program.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void WindowBackend::handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT: close_window(); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_window();
+            break;
+        case SDL_KEYDOWN: key_down(e.key); break;
+        case SDL_TEXTINPUT: {
+            std::uint8_t codes[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+            int n = window::map_text(e.text.text, codes, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+            post_keys(codes, n);
+            break;
+        }
+        default: break;
+    }
+}
+
+void WindowBackend::key_down(const SDL_KeyboardEvent& k) {
+    bool paused;
+    {
+        std::lock_guard lock(m_);
+        paused = paused_;
+    }
+    window::KeyMapping m = window::map_keydown(k.keysym.sym, k.keysym.mod, paused);
+    switch (m.host) {
+        case window::HostKey::none: post_keys(m.codes, m.count); break;
+        case window::HostKey::fullscreen: {
+            bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            break;
+        }
+        case window::HostKey::screenshot:
+            if (!k.repeat) screenshot();
+            break;
+        case window::HostKey::pause:
+            if (!k.repeat) set_paused(!paused);
+            break;
+        case window::HostKey::step: step(); break;
+    }
+}
+
+void WindowBackend::post_keys(const std::uint8_t* codes, int count) {
+    if (count <= 0) return;
+    {
+        std::lock_guard lock(m_);
+        inbox_.insert(inbox_.end(), codes, codes + count);
+    }
+    cv_.notify_all();
+    raise_attention();
+}
+
+void WindowBackend::set_paused(bool paused) {
+    {
+        std::lock_guard lock(m_);
+        paused_ = paused;
+        steps_ = 0;
+    }
+    paused_flag_.store(paused, std::memory_order_relaxed);
+    cv_.notify_all();
+    raise_attention();
+    update_title(Clock::now());
+}
+
+void WindowBackend::step() {
+    {
+        std::lock_guard lock(m_);
+        ++steps_;
+    }
+    cv_.notify_all();
+}
+
+void WindowBackend::close_window() {
+    {
+        std::lock_guard lock(m_);
+        closed_ = true;
+    }
+    cv_.notify_all();
+    raise_attention();
+    SDL_HideWindow(window_);
+}
+
+void WindowBackend::request_frame() {
+    if (ready_.load(std::memory_order_acquire) || want_frame_.load(std::memory_order_relaxed)) return;
+    want_frame_.store(true, std::memory_order_seq_cst);
+    cv_.notify_all();  // a program waiting in getch or in a pause offers it at once
+    raise_attention();
+}
+
+void WindowBackend::consume_frame() {
+    if (!ready_.load(std::memory_order_acquire)) return;
+    std::memcpy(shown_pixels_, slot_pixels_, kVideoBytes);
+    std::memcpy(shown_dac_, slot_dac_, sizeof shown_dac_);
+    shown_dac_version_ = slot_dac_version_;
+    shown_number_ = slot_number_;
+    ready_.store(false, std::memory_order_release);
+    have_shown_ = true;
+
+    if (shown_dac_version_ != lut_version_) {
+        dac_to_argb(shown_dac_, lut_);
+        lut_version_ = shown_dac_version_;
+    }
+    void* texels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) return;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + y * pitch);
+        const std::uint8_t* src = shown_pixels_ + y * kScreenWidth;
+        for (int x = 0; x < kScreenWidth; ++x) row[x] = lut_[src[x]];
+    }
+    SDL_UnlockTexture(texture_);
+}
+
+void WindowBackend::render() {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (have_shown_ && mode_.load(std::memory_order_relaxed) == kMode13h) {
+        SDL_Rect whole{0, 0, kScreenWidth, logical_h_};
+        SDL_RenderCopy(renderer_, texture_, nullptr, &whole);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+void WindowBackend::update_title(Clock::time_point now) {
+    double dt = std::chrono::duration<double>(now - title_time_).count();
+    bool paused = paused_flag_.load(std::memory_order_relaxed);
+    if (dt < 0.5 && !paused && title_number_ != 0) return;
+    std::uint64_t n = number_.load(std::memory_order_relaxed);
+    if (dt > 0) fps_ = static_cast<double>(n - title_number_) / dt;
+    title_time_ = now;
+    title_number_ = n;
+    char title[160];
+    if (paused) std::snprintf(title, sizeof title, "%s - paused (Pause resumes, F11 steps)", name_.c_str());
+    else std::snprintf(title, sizeof title, "%s - %.0f frames/s", name_.c_str(), fps_);
+    SDL_SetWindowTitle(window_, title);
+}
+
+void WindowBackend::screenshot() {
+    if (!have_shown_) {
+        std::fprintf(stderr, "%s: no frame to take a screenshot of yet\n", name_.c_str());
+        return;
+    }
+    // A new numbered name each time, created exclusively so that nothing is overwritten.
+    for (int i = 1; i <= 9999; ++i) {
+        char path[256];
+        std::snprintf(path, sizeof path, "%s-%04d.png", name_.c_str(), i);
+        int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            std::fprintf(stderr, "%s: cannot write %s: %s\n", name_.c_str(), path, std::strerror(errno));
+            return;
+        }
+        ::close(fd);
+        Frame f{shown_pixels_, shown_dac_, shown_dac_version_, shown_number_};
+        std::string error;
+        if (write_png(path, f, error)) std::fprintf(stderr, "%s: screenshot written to %s\n", name_.c_str(), path);
+        else std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());
+        return;
+    }
+    std::fprintf(stderr, "%s: no free screenshot name left in this directory\n", name_.c_str());
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, std::string& error) {
+    if (!have_display()) {
+        error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run with --headless and --keys or --frames";
+        return nullptr;
+    }
+    auto backend = std::make_unique<WindowBackend>(options, name);
+    if (!backend->open(error)) return nullptr;
+    return backend;
 }
 
 }  // namespace pc

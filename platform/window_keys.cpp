@@ -1,0 +1,70 @@
+// SDL keys to DOS getch codes.
+#include "window_keys.h"
+
+namespace pc::window {
+
+namespace {
+
+KeyMapping plain(std::uint8_t code) {
+    KeyMapping m;
+    m.codes[0] = code;
+    m.count = 1;
+    return m;
+}
+
+KeyMapping extended(std::uint8_t scan) {
+    KeyMapping m;
+    m.codes[0] = 0;
+    m.codes[1] = scan;
+    m.count = 2;
+    return m;
+}
+
+KeyMapping host(HostKey k) {
+    KeyMapping m;
+    m.host = k;
+    return m;
+}
+
+}  // namespace
+
+KeyMapping map_keydown(SDL_Keycode sym, std::uint16_t mod, bool paused) {
+    const bool alt = (mod & KMOD_ALT) != 0;
+    const bool ctrl = (mod & KMOD_CTRL) != 0;
+    const bool shift = (mod & KMOD_SHIFT) != 0;
+    switch (sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return alt ? host(HostKey::fullscreen) : plain(13);
+        case SDLK_F12: return host(HostKey::screenshot);
+        case SDLK_PAUSE: return host(HostKey::pause);
+        case SDLK_F11: return paused ? host(HostKey::step) : extended(133);
+        case SDLK_ESCAPE: return plain(27);
+        case SDLK_BACKSPACE: return plain(8);
+        case SDLK_TAB: return shift ? extended(15) : plain(9);
+        case SDLK_HOME: return extended(71);
+        case SDLK_UP: return extended(72);
+        case SDLK_PAGEUP: return extended(73);
+        case SDLK_LEFT: return extended(75);
+        case SDLK_RIGHT: return extended(77);
+        case SDLK_END: return extended(79);
+        case SDLK_DOWN: return extended(80);
+        case SDLK_PAGEDOWN: return extended(81);
+        case SDLK_INSERT: return extended(82);
+        case SDLK_DELETE: return extended(83);
+        default: break;
+    }
+    if (sym >= SDLK_F1 && sym <= SDLK_F10) return extended(static_cast<std::uint8_t>(59 + (sym - SDLK_F1)));
+    if (ctrl && sym >= SDLK_a && sym <= SDLK_z) return plain(static_cast<std::uint8_t>(1 + (sym - SDLK_a)));
+    return {};
+}
+
+int map_text(const char* utf8, std::uint8_t* out, int max) {
+    int n = 0;
+    for (const char* p = utf8; *p != '\0' && n < max; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        if (c >= 32 && c <= 126) out[n++] = c;
+    }
+    return n;
+}
+
+}  // namespace pc::window
