@@ -1,12 +1,326 @@
-// Recorders of whole runs (animated GIF, raw frame stream).
+// Recorders of whole runs: an animated GIF (giflib) and a raw stream of frames.
+//
+// Both record the frames numbered K, 2K, 3K, ... (--every K), each written as it
+// arrives, and at the end the end state as one more frame when it differs from the
+// last recorded one (pixels or DAC) or when nothing was recorded yet, so that a
+// recording always ends on what the program left on the screen.
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
 #include "host.h"
 
 namespace pc {
 
-bool add_recorders(const Options& options, std::vector<std::unique_ptr<Recorder>>&, std::string& error) {
-    if (!options.record_gif.empty() || !options.record_raw.empty()) {
-        error = "recording is not available in this build";
+namespace {
+
+constexpr std::size_t kRecordBytes = kVideoBytes + 768;
+
+// The frame choice shared by the recorders. A recorded frame covers the program's
+// frames (start, end] of the run: frame number m covers (previous end, m].
+class SampledRecorder : public Recorder {
+public:
+    explicit SampledRecorder(std::uint64_t every) : every_(every == 0 ? 1 : every) {}
+
+    void frame(const Frame& f) override {
+        if (f.number % every_ == 0 && error_.empty()) record(f, f.number);
+    }
+
+    void finish(const Frame& f) override {
+        if (error_.empty() && (!any_ || differs(f))) record(f, std::max(f.number, last_end_ + 1));
+        close();
+    }
+
+    std::string error() const override { return error_; }
+
+protected:
+    virtual void write(const Frame& f, std::uint64_t start, std::uint64_t end) = 0;
+    virtual void close() = 0;
+
+    // The last recorded frame (valid once any_ is set).
+    const std::uint8_t* last_pixels() const { return last_pixels_; }
+    bool any() const { return any_; }
+
+    std::string error_;
+
+private:
+    bool differs(const Frame& f) const {
+        return std::memcmp(f.pixels, last_pixels_, kVideoBytes) != 0 ||
+               std::memcmp(f.dac, last_dac_, sizeof last_dac_) != 0;
+    }
+
+    void record(const Frame& f, std::uint64_t end) {
+        write(f, last_end_, end);
+        std::memcpy(last_pixels_, f.pixels, kVideoBytes);
+        std::memcpy(last_dac_, f.dac, sizeof last_dac_);
+        last_end_ = end;
+        any_ = true;
+    }
+
+    std::uint64_t every_;
+    std::uint64_t last_end_ = 0;
+    bool any_ = false;
+    std::uint8_t last_pixels_[kVideoBytes]{};
+    Rgb last_dac_[256]{};
+};
+
+// --- Raw stream ----------------------------------------------------------------------------------
+
+class RawRecorder : public SampledRecorder {
+public:
+    RawRecorder(std::uint64_t every, std::string path, std::FILE* file)
+        : SampledRecorder(every), path_(std::move(path)), file_(file) {
+        std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+    }
+    ~RawRecorder() override { close(); }
+
+protected:
+    void write(const Frame& f, std::uint64_t, std::uint64_t) override {
+        if (!file_) return;
+        std::uint8_t dac_bytes[768];
+        for (int i = 0; i < 256; ++i) {
+            dac_bytes[i * 3] = f.dac[i].r;
+            dac_bytes[i * 3 + 1] = f.dac[i].g;
+            dac_bytes[i * 3 + 2] = f.dac[i].b;
+        }
+        if (std::fwrite(f.pixels, 1, kVideoBytes, file_) != static_cast<std::size_t>(kVideoBytes) ||
+            std::fwrite(dac_bytes, 1, sizeof dac_bytes, file_) != sizeof dac_bytes)
+            fail_now();
+    }
+
+    void close() override {
+        if (!file_) return;
+        bool ok = std::fflush(file_) == 0;
+        int saved = errno;
+        if (file_ != stdout && std::fclose(file_) != 0 && ok) {
+            ok = false;
+            saved = errno;
+        }
+        file_ = nullptr;
+        if (!ok && error_.empty()) error_ = "cannot write " + shown() + ": " + std::strerror(saved);
+    }
+
+private:
+    std::string shown() const { return path_ == "-" ? "the raw stream to standard output" : path_; }
+
+    void fail_now() {
+        error_ = "cannot write " + shown() + ": " + std::strerror(errno);
+        if (file_ != stdout) std::fclose(file_);
+        file_ = nullptr;
+    }
+
+    std::string path_;
+    std::FILE* file_;
+};
+
+// --- Animated GIF ---------------------------------------------------------------------------------
+
+class GifRecorder : public SampledRecorder {
+public:
+    GifRecorder(std::uint64_t every, double fps, std::string path, GifFileType* gif)
+        : SampledRecorder(every), fps_(fps > 0 ? fps : 70.0), path_(std::move(path)), gif_(gif) {}
+    ~GifRecorder() override { close(); }
+
+protected:
+    void write(const Frame& f, std::uint64_t start, std::uint64_t end) override {
+        if (!gif_) return;
+        GifColorType palette[256];
+        for (int i = 0; i < 256; ++i)
+            palette[i] = {dac_to_8bit(f.dac[i].r), dac_to_8bit(f.dac[i].g), dac_to_8bit(f.dac[i].b)};
+
+        errno = 0;
+        if (!started_) {
+            std::memcpy(global_, palette, sizeof global_);
+            if (!check(put_screen()) || !check(put_loop())) return;
+            started_ = true;
+        }
+
+        // The whole frame when the colours changed (a decoder keeps the colours, not the
+        // indices, of what a frame does not cover); else the rectangle of changed pixels.
+        int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
+        if (any() && std::memcmp(palette, previous_, sizeof palette) == 0 &&
+            !changed_rect(f.pixels, last_pixels(), left, top, right, bottom)) {
+            right = left;  // nothing changed: one pixel keeps the frame on the timeline
+            bottom = top;
+        }
+        std::memcpy(previous_, palette, sizeof previous_);
+
+        GraphicsControlBlock gcb{};
+        gcb.DisposalMode = DISPOSE_DO_NOT;
+        gcb.UserInputFlag = false;
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        gcb.DelayTime = delay(start, end);
+        GifByteType ext[4];
+        std::size_t len = EGifGCBToExtension(&gcb, ext);
+        if (!check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(len), ext))) return;
+
+        ColorMapObject* local = nullptr;
+        if (std::memcmp(palette, global_, sizeof palette) != 0) {
+            local = GifMakeMapObject(256, palette);
+            if (!local) {
+                error_ = "cannot write " + path_ + ": out of memory";
+                abandon();
+                return;
+            }
+        }
+        int w = right - left + 1, h = bottom - top + 1;
+        bool ok = check(EGifPutImageDesc(gif_, left, top, w, h, false, local));
+        GifFreeMapObject(local);
+        if (!ok) return;
+        GifPixelType row[kScreenWidth];
+        for (int y = top; y <= bottom; ++y) {
+            std::memcpy(row, f.pixels + y * kScreenWidth + left, static_cast<std::size_t>(w));
+            if (!check(EGifPutLine(gif_, row, w))) return;
+        }
+    }
+
+    void close() override {
+        if (!gif_) return;
+        int code = 0;
+        errno = 0;
+        // A run that recorded nothing (it failed first) still leaves a readable file.
+        if (!started_ && error_.empty()) {
+            if (check(put_screen())) started_ = true;
+            if (!gif_) return;
+        }
+        if (EGifCloseFile(gif_, &code) != GIF_OK && error_.empty()) describe(code);
+        gif_ = nullptr;
+    }
+
+private:
+    // Hundredths of a second from the start of the run to the end of program frame n.
+    std::int64_t centiseconds(std::uint64_t n) const {
+        return static_cast<std::int64_t>(std::llround(static_cast<double>(n) * 100.0 / fps_));
+    }
+
+    // Rounded on the whole timeline, so that the rounding is carried from frame to frame
+    // and the delays add up to it. A delay beyond the format's 16 bits is cut to 655.35 s.
+    int delay(std::uint64_t start, std::uint64_t end) const {
+        std::int64_t d = centiseconds(end) - centiseconds(start);
+        return static_cast<int>(std::clamp<std::int64_t>(d, 0, 65535));
+    }
+
+    int put_screen() {
+        ColorMapObject* map = GifMakeMapObject(256, global_);
+        if (!map) return GIF_ERROR;
+        EGifSetGifVersion(gif_, true);
+        int r = EGifPutScreenDesc(gif_, kScreenWidth, kScreenHeight, 8, 0, map);
+        GifFreeMapObject(map);
+        return r;
+    }
+
+    // NETSCAPE2.0: loop for ever.
+    int put_loop() {
+        static const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+        static const GifByteType loop[] = {1, 0, 0};
+        if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_OK) return GIF_ERROR;
+        if (EGifPutExtensionBlock(gif_, sizeof app, app) != GIF_OK) return GIF_ERROR;
+        if (EGifPutExtensionBlock(gif_, sizeof loop, loop) != GIF_OK) return GIF_ERROR;
+        return EGifPutExtensionTrailer(gif_);
+    }
+
+    static bool changed_rect(const std::uint8_t* a, const std::uint8_t* b, int& left, int& top, int& right,
+                             int& bottom) {
+        int y0 = 0, y1 = kScreenHeight - 1;
+        auto row_same = [&](int y) { return std::memcmp(a + y * kScreenWidth, b + y * kScreenWidth, kScreenWidth) == 0; };
+        while (y0 <= y1 && row_same(y0)) ++y0;
+        if (y0 > y1) {
+            left = top = 0;
+            return false;
+        }
+        while (row_same(y1)) --y1;
+        int x0 = kScreenWidth, x1 = -1;
+        for (int y = y0; y <= y1; ++y) {
+            const std::uint8_t* ra = a + y * kScreenWidth;
+            const std::uint8_t* rb = b + y * kScreenWidth;
+            for (int x = 0; x < x0; ++x)
+                if (ra[x] != rb[x]) {
+                    x0 = x;
+                    break;
+                }
+            for (int x = kScreenWidth - 1; x > x1; --x)
+                if (ra[x] != rb[x]) {
+                    x1 = x;
+                    break;
+                }
+        }
+        left = x0;
+        top = y0;
+        right = x1;
+        bottom = y1;
+        return true;
+    }
+
+    bool check(int result) {
+        if (result == GIF_OK) return true;
+        describe(gif_ ? gif_->Error : 0);
+        abandon();
         return false;
+    }
+
+    void describe(int code) {
+        const char* why = errno != 0 ? std::strerror(errno) : GifErrorString(code);
+        error_ = "cannot write " + path_ + ": " + (why ? why : "write failed");
+    }
+
+    void abandon() {
+        if (!gif_) return;
+        int code = 0;
+        EGifCloseFile(gif_, &code);
+        gif_ = nullptr;
+    }
+
+    double fps_;
+    std::string path_;
+    GifFileType* gif_;
+    bool started_ = false;
+    GifColorType global_[256]{};
+    GifColorType previous_[256]{};
+};
+
+}  // namespace
+
+bool add_recorders(const Options& options, std::vector<std::unique_ptr<Recorder>>& out, std::string& error) {
+    if (!options.record_gif.empty()) {
+        const std::string& path = options.record_gif;
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0) {
+            error = "cannot create " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        int code = 0;
+        GifFileType* gif = EGifOpenFileHandle(fd, &code);
+        if (!gif) {
+            ::close(fd);
+            const char* why = GifErrorString(code);
+            error = "cannot create " + path + ": " + (why ? why : "giflib failed");
+            return false;
+        }
+        out.push_back(std::make_unique<GifRecorder>(options.every, options.gif_fps, path, gif));
+    }
+    if (!options.record_raw.empty()) {
+        const std::string& path = options.record_raw;
+        std::FILE* file = nullptr;
+        if (path == "-") {
+            if (options.bench) {
+                error = "--record-raw - and --bench would both write to standard output";
+                return false;
+            }
+            file = stdout;
+        } else {
+            file = std::fopen(path.c_str(), "wb");
+            if (!file) {
+                error = "cannot create " + path + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+        out.push_back(std::make_unique<RawRecorder>(options.every, path, file));
     }
     return true;
 }
