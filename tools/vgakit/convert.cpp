@@ -1,11 +1,444 @@
+// PCX pictures and sprite files: conversion to and from indexed PNG, and a description
+// of what a data file holds.
+//
+// The files are checked here in full before the toolkit reads them: the toolkit's loaders
+// accept short and damaged files silently, as the programs rely on, but a converter
+// should say what is wrong. Once a file passes, the toolkit itself loads or writes it, so
+// that what the tool shows is what the programs see.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "commands.h"
+#include "kro.h"
+#include "png_io.h"
 
 namespace vgakit {
 
-int cmd_pcx2png(const Args&) { return failure("pcx2png is not built yet"); }
-int cmd_png2pcx(const Args&) { return failure("png2pcx is not built yet"); }
-int cmd_spr2png(const Args&) { return failure("spr2png is not built yet"); }
-int cmd_png2spr(const Args&) { return failure("png2spr is not built yet"); }
-int cmd_info(const Args&) { return failure("info is not built yet"); }
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kRawTextureBytes = 768 + 256 * 256;
+constexpr std::size_t kPcxHeaderBytes = 128;
+constexpr std::size_t kSpriteHeaderBytes = 785;  // version, signature, palette, highest number
+constexpr long kMaxBlockPixels = kro::kMaxBlockBytes - 4;
+// No data file of ours comes near this; it keeps a wrong argument from filling memory.
+constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+// The largest sprite sheet spr2png writes.
+constexpr std::uint64_t kMaxSheetPixels = 1u << 26;
+
+int usage(const char* text) {
+    std::fprintf(stderr, "vgakit: usage: vgakit %s\n", text);
+    return 2;
+}
+
+bool read_all(const std::string& path, Bytes& bytes, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = path + " is a directory";
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bytes.clear();
+    std::uint8_t chunk[65536];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (bytes.size() > kMaxFileBytes) {
+            std::fclose(f);
+            error = path + ": larger than 64 MB, not a data file of ours";
+            return false;
+        }
+    }
+    const bool failed = std::ferror(f);
+    std::fclose(f);
+    if (failed) error = "cannot read " + path;
+    return !failed;
+}
+
+int word(const Bytes& b, std::size_t at) {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)));
+}
+
+bool fits_block(long w, long h) { return w >= 1 && h >= 1 && w <= 32767 && h <= 32767 && w * h <= kMaxBlockPixels; }
+
+std::string size_text(long w, long h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+// --- PCX ------------------------------------------------------------------------------
+
+struct PcxFacts {
+    int version = 0, encoding = 0, per_line = 0;
+    long width = 0, height = 0;
+};
+
+// Whether bytes are a 256-colour PCX picture that the toolkit loads exactly: a header it
+// accepts, rows that the data holds in full and the palette after them.
+bool check_pcx(const std::string& name, const Bytes& b, PcxFacts& facts, std::string& error) {
+    if (b.size() < kPcxHeaderBytes || b[0] != 10) {
+        error = name + ": not a PCX picture";
+        return false;
+    }
+    if (b[3] != 8 || b[65] != 1) {
+        error = name + ": a PCX picture of " + std::to_string(b[3]) + " bits per pixel in " + std::to_string(b[65]) +
+                " planes; only 256-colour pictures (8 bits, 1 plane) are supported";
+        return false;
+    }
+    facts.version = b[1];
+    facts.encoding = b[2];
+    facts.per_line = word(b, 66) & 0xFFFF;
+    facts.width = long{word(b, 8)} - word(b, 4) + 1;
+    facts.height = long{word(b, 10)} - word(b, 6) + 1;
+    if (facts.width < 1 || facts.height < 1) {
+        error = name + ": the picture's extents are reversed (" + size_text(facts.width, facts.height) + ")";
+        return false;
+    }
+    if (!fits_block(facts.width, facts.height)) {
+        error = name + ": " + size_text(facts.width, facts.height) + " pixels is more than a block holds (" +
+                std::to_string(kMaxBlockPixels) + " pixels)";
+        return false;
+    }
+    // Walk the rows by the loader's rules to find where the palette must start.
+    const long row_bytes = facts.per_line > facts.width ? facts.per_line : facts.width;
+    std::size_t pos = kPcxHeaderBytes;
+    for (long r = 0; r < facts.height; ++r) {
+        for (long x = 0; x < row_bytes;) {
+            if (pos >= b.size()) {
+                error = name + ": the file ends inside the picture data (row " + std::to_string(r) + ")";
+                return false;
+            }
+            const std::uint8_t code = b[pos++];
+            if (code >= 0xC0) {
+                if (pos >= b.size()) {
+                    error = name + ": the file ends inside the picture data (row " + std::to_string(r) + ")";
+                    return false;
+                }
+                ++pos;
+                x += code - 0xC0;
+            } else {
+                ++x;
+            }
+        }
+    }
+    if (b.size() - pos < 769) {
+        error = name + ": no 256-colour palette after the picture data";
+        return false;
+    }
+    if (b[pos] != 12) {
+        error = name + ": the byte after the picture data is " + std::to_string(b[pos]) +
+                ", not the palette marker 12";
+        return false;
+    }
+    return true;
+}
+
+// --- Sprite files ---------------------------------------------------------------------
+
+struct SpriteFacts {
+    int version = 0, first = 0, highest = 0;
+    struct Image {
+        int number;
+        long width, height;
+    };
+    std::vector<Image> images;  // present sprites, in number order
+};
+
+bool has_sprite_signature(const Bytes& b) {
+    static const char sig[] = " sprite file ";
+    if (b.size() < 15) return false;
+    for (int i = 0; i < 13; ++i) {
+        int c = b[2 + i];
+        if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+        if (c != sig[i]) return false;
+    }
+    return true;
+}
+
+// Whether bytes are a sprite file whose every record is whole and of a size a block holds.
+bool check_sprites(const std::string& name, const Bytes& b, SpriteFacts& facts, std::string& error) {
+    if (!has_sprite_signature(b)) {
+        error = name + ": not a sprite file (no \" Sprite File \" signature)";
+        return false;
+    }
+    if (b.size() < kSpriteHeaderBytes) {
+        error = name + ": the file ends inside its palette or before the highest sprite number";
+        return false;
+    }
+    facts.version = word(b, 0);
+    facts.first = facts.version <= 3 ? 1 : 0;
+    facts.highest = word(b, 783);
+    std::size_t pos = kSpriteHeaderBytes;
+    for (int n = facts.first; n <= facts.highest; ++n) {
+        const std::string which = "sprite " + std::to_string(n);
+        if (b.size() - pos < 2) {
+            error = name + ": the file ends before the record of " + which;
+            return false;
+        }
+        const int flag = word(b, pos);
+        pos += 2;
+        if (flag != 1) continue;
+        if (b.size() - pos < 4) {
+            error = name + ": the file ends inside the record of " + which;
+            return false;
+        }
+        const long w = word(b, pos), h = word(b, pos + 2);
+        pos += 4;
+        if (!fits_block(w, h)) {
+            error = name + ": " + which + " is " + size_text(w, h) + ", not a size a block holds";
+            return false;
+        }
+        if (b.size() - pos < static_cast<std::size_t>(w * h)) {
+            error = name + ": the file ends inside the pixels of " + which;
+            return false;
+        }
+        pos += static_cast<std::size_t>(w * h);
+        facts.images.push_back({n, w, h});
+    }
+    return true;
+}
+
+// --- PNG side -------------------------------------------------------------------------
+
+void palette_to_png(const kro::color* pal, IndexedImage& image) {
+    image.palette_size = 256;
+    for (int i = 0; i < 256; ++i) image.palette[i] = {six_to_eight(pal[i].r), six_to_eight(pal[i].g), six_to_eight(pal[i].b)};
+}
+
+void palette_from_png(const IndexedImage& image, kro::color* pal) {
+    for (int i = 0; i < 256; ++i)
+        pal[i] = {eight_to_six(image.palette[i][0]), eight_to_six(image.palette[i][1]), eight_to_six(image.palette[i][2])};
+}
+
+// A block record of an image's pixels.
+Bytes block_of(const IndexedImage& image) {
+    Bytes rec(4 + image.pixels.size());
+    rec[0] = static_cast<std::uint8_t>(image.width & 0xFF);
+    rec[1] = static_cast<std::uint8_t>(image.width >> 8);
+    rec[2] = static_cast<std::uint8_t>(image.height & 0xFF);
+    rec[3] = static_cast<std::uint8_t>(image.height >> 8);
+    std::memcpy(rec.data() + 4, image.pixels.data(), image.pixels.size());
+    return rec;
+}
+
+// Reads an indexed PNG that fits a block.
+bool read_block_png(const std::string& path, IndexedImage& image, std::string& error) {
+    if (!read_indexed_png(path, image, error, static_cast<std::size_t>(kMaxBlockPixels))) return false;
+    if (!fits_block(image.width, image.height)) {
+        error = path + ": " + size_text(image.width, image.height) + " pixels; a side of more than 32767 does not fit a block";
+        return false;
+    }
+    return true;
+}
+
+bool parse_version(const std::string& text, int& version) {
+    if (text.empty() || text.size() > 6) return false;
+    std::size_t i = text[0] == '-' ? 1 : 0;
+    if (i == text.size()) return false;
+    long v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    if (text[0] == '-') v = -v;
+    if (v < -32768 || v > 32767) return false;
+    version = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+int cmd_pcx2png(const Args& args) {
+    if (args.size() != 2) return usage("pcx2png IN.pcx OUT.png");
+    Bytes bytes;
+    std::string error;
+    PcxFacts facts;
+    if (!read_all(args[0], bytes, error) || !check_pcx(args[0], bytes, facts, error)) return failure(error);
+    kro::color pal[256];
+    kro::block b = kro::kroloadpcx256(args[0].c_str(), pal);
+    if (!b) return failure("cannot load " + args[0]);
+    IndexedImage image;
+    image.width = static_cast<std::uint32_t>(kro::krogetblockwidth(b));
+    image.height = static_cast<std::uint32_t>(kro::krogetblockheight(b));
+    image.pixels.assign(b + 4, b + 4 + std::size_t{image.width} * image.height);
+    kro::krofreeblock(b);
+    palette_to_png(pal, image);
+    if (!write_indexed_png(args[1], image, true, error)) return failure(error);
+    return 0;
+}
+
+int cmd_png2pcx(const Args& args) {
+    if (args.size() != 2) return usage("png2pcx IN.png OUT.pcx");
+    IndexedImage image;
+    std::string error;
+    if (!read_block_png(args[0], image, error)) return failure(error);
+    kro::color pal[256];
+    palette_from_png(image, pal);
+    Bytes rec = block_of(image);
+    if (!kro::krosavepcx256(args[1].c_str(), rec.data(), pal)) return failure("cannot write " + args[1]);
+    return 0;
+}
+
+int cmd_spr2png(const Args& args) {
+    const char* text = "spr2png IN.spr OUTDIR [--sheet]";
+    std::vector<std::string> words;
+    bool sheet = false;
+    for (const auto& a : args) {
+        if (a == "--sheet") sheet = true;
+        else if (a.size() > 1 && a[0] == '-') return usage(text);
+        else words.push_back(a);
+    }
+    if (words.size() != 2) return usage(text);
+    const std::string& in = words[0];
+    const std::string& dir = words[1];
+    Bytes bytes;
+    std::string error;
+    SpriteFacts facts;
+    if (!read_all(in, bytes, error) || !check_sprites(in, bytes, facts, error)) return failure(error);
+    if (facts.images.empty()) return failure(in + ": the file holds no images");
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return failure("cannot create " + dir + ": " + ec.message());
+
+    kro::color pal[256];
+    std::vector<kro::block> sprites(static_cast<std::size_t>(facts.highest) + 1, nullptr);
+    if (kro::kroloadsprites(pal, in.c_str(), sprites.data(), 0, static_cast<std::int16_t>(facts.highest)) != 0)
+        return failure("cannot open " + in);
+    struct Free {
+        std::vector<kro::block>& s;
+        int last;
+        ~Free() { kro::krofreesprites(s.data(), 0, static_cast<std::int16_t>(last)); }
+    } release{sprites, facts.highest};
+
+    IndexedImage image;
+    palette_to_png(pal, image);
+    if (!sheet) {
+        for (const auto& im : facts.images) {
+            const kro::block b = sprites[static_cast<std::size_t>(im.number)];
+            if (!b) return failure(in + ": out of memory loading sprite " + std::to_string(im.number));
+            image.width = static_cast<std::uint32_t>(im.width);
+            image.height = static_cast<std::uint32_t>(im.height);
+            image.pixels.assign(b + 4, b + 4 + im.width * im.height);
+            char file[32];
+            std::snprintf(file, sizeof file, "sprite-%02d.png", im.number);
+            if (!write_indexed_png(dir + "/" + file, image, true, error)) return failure(error);
+        }
+        return 0;
+    }
+    // One sheet: cells as large as the largest image, on a near-square grid, left to right
+    // and top to bottom in number order; what a cell's image leaves free is colour 0.
+    std::uint64_t cell_w = 1, cell_h = 1;
+    for (const auto& im : facts.images) {
+        cell_w = std::max<std::uint64_t>(cell_w, static_cast<std::uint64_t>(im.width));
+        cell_h = std::max<std::uint64_t>(cell_h, static_cast<std::uint64_t>(im.height));
+    }
+    const std::uint64_t count = facts.images.size();
+    std::uint64_t cols = 1;
+    while (cols * cols < count) ++cols;
+    const std::uint64_t rows = (count + cols - 1) / cols;
+    if (cell_w * cols * cell_h * rows > kMaxSheetPixels)
+        return failure(in + ": a sheet of these images would be " + std::to_string(cell_w * cols) + " x " +
+                       std::to_string(cell_h * rows) + " pixels, too large; leave out --sheet");
+    image.width = static_cast<std::uint32_t>(cell_w * cols);
+    image.height = static_cast<std::uint32_t>(cell_h * rows);
+    image.pixels.assign(std::size_t{image.width} * image.height, 0);
+    for (std::uint64_t k = 0; k < count; ++k) {
+        const auto& im = facts.images[k];
+        const kro::block b = sprites[static_cast<std::size_t>(im.number)];
+        if (!b) return failure(in + ": out of memory loading sprite " + std::to_string(im.number));
+        const std::uint64_t x0 = (k % cols) * cell_w, y0 = (k / cols) * cell_h;
+        for (long y = 0; y < im.height; ++y)
+            std::memcpy(image.pixels.data() + (y0 + static_cast<std::uint64_t>(y)) * image.width + x0,
+                        b + 4 + y * im.width, static_cast<std::size_t>(im.width));
+    }
+    if (!write_indexed_png(dir + "/sheet.png", image, true, error)) return failure(error);
+    return 0;
+}
+
+int cmd_png2spr(const Args& args) {
+    const char* text = "png2spr OUT.spr FRAME.png... [--version V]";
+    std::vector<std::string> words;
+    int version = 4;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--version") {
+            if (i + 1 == args.size() || !parse_version(args[i + 1], version)) return usage(text);
+            ++i;
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return usage(text);
+        } else {
+            words.push_back(args[i]);
+        }
+    }
+    if (words.size() < 2) return usage(text);
+    const int first = version <= 3 ? 1 : 0;
+    const std::size_t frames = words.size() - 1;
+    if (first + frames - 1 > 32767) return failure("too many frames: sprite numbers end at 32767");
+
+    std::string error;
+    std::vector<Bytes> records;
+    IndexedImage first_image;
+    for (std::size_t k = 0; k < frames; ++k) {
+        const std::string& path = words[k + 1];
+        IndexedImage image;
+        if (!read_block_png(path, image, error)) return failure(error);
+        if (k == 0) {
+            first_image = image;
+        } else {
+            // Every colour a frame defines must be the first frame's (entries the first
+            // frame lacks count as black), since a sprite file holds one palette.
+            for (int i = 0; i < image.palette_size; ++i)
+                if (image.palette[i] != first_image.palette[i])
+                    return failure(path + ": palette entry " + std::to_string(i) + " differs from that of " + words[1] +
+                                   "; all frames must share one palette");
+        }
+        records.push_back(block_of(image));
+    }
+    kro::color pal[256];
+    palette_from_png(first_image, pal);
+    std::vector<kro::block> sprites(static_cast<std::size_t>(first) + frames, nullptr);
+    for (std::size_t k = 0; k < frames; ++k) sprites[static_cast<std::size_t>(first) + k] = records[k].data();
+    if (!kro::krosavesprites(words[0].c_str(), pal, sprites.data(), static_cast<std::int16_t>(first),
+                             static_cast<std::int16_t>(first + static_cast<int>(frames) - 1),
+                             static_cast<std::int16_t>(version)))
+        return failure("cannot write " + words[0]);
+    return 0;
+}
+
+int cmd_info(const Args& args) {
+    if (args.size() != 1) return usage("info FILE");
+    const std::string& name = args[0];
+    Bytes bytes;
+    std::string error;
+    if (!read_all(name, bytes, error)) return failure(error);
+    if (has_sprite_signature(bytes)) {
+        SpriteFacts facts;
+        if (!check_sprites(name, bytes, facts, error)) return failure(error);
+        std::printf("%s: sprite file, version %d, sprite numbers %d..%d, %zu image%s\n", name.c_str(), facts.version,
+                    facts.first, facts.highest, facts.images.size(), facts.images.size() == 1 ? "" : "s");
+        for (const auto& im : facts.images) std::printf("  sprite %d: %ld x %ld\n", im.number, im.width, im.height);
+        return 0;
+    }
+    if (!bytes.empty() && bytes[0] == 10) {
+        PcxFacts facts;
+        if (!check_pcx(name, bytes, facts, error)) return failure(error);
+        std::printf("%s: PCX picture, version %d, %ld x %ld, 256 colours, %d bytes per line%s\n", name.c_str(),
+                    facts.version, facts.width, facts.height, facts.per_line,
+                    facts.encoding == 1 ? "" : " (encoding field not 1; decoded as run-length all the same)");
+        return 0;
+    }
+    if (bytes.size() == kRawTextureBytes) {
+        std::printf("%s: raw texture, 256 x 256 texels, 768-byte palette\n", name.c_str());
+        return 0;
+    }
+    return failure(name + ": not a raw texture (66304 bytes), PCX picture or sprite file");
+}
 
 }  // namespace vgakit
