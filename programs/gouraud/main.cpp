@@ -1,0 +1,4 @@
+#include "gouraud.h"
+#include "host.h"
+
+int main(int argc, char** argv) { return pc::run(argc, argv, "gouraud", gouraud::main); }
