@@ -28,21 +28,26 @@ void fill_pic(const std::uint8_t* data, std::size_t size) {
     for (; n < size; ++n) thepic[n - kPaletteBytes] = data[n];
 }
 
-void read_pic(std::FILE* f) {
+bool read_pic(std::FILE* f) {
     // Two requests, 768 then 65535 bytes, as the file is laid out; the texels go straight
     // into thepic, the palette bytes through fill_pic into their fields.
     std::uint8_t palette[kPaletteBytes];
     std::size_t got = std::fread(palette, 1, kPaletteBytes, f);
     fill_pic(palette, got);
     if (got == kPaletteBytes) (void)std::fread(thepic, 1, kReadBytes - kPaletteBytes, f);
+    return !std::ferror(f);
 }
 
 void load_pic() {
     std::string path = pc::data_path("tmap.raw");
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) pc::fail_data_file("tmap.raw", std::string("cannot open: ") + std::strerror(errno));
-    read_pic(f);
+    errno = 0;
+    bool ok = read_pic(f);
+    int saved = errno;
     std::fclose(f);
+    // A short file is fine (what it lacks stays 0); a file that fails to read is not.
+    if (!ok) pc::fail_data_file("tmap.raw", std::string("cannot read: ") + std::strerror(saved ? saved : EIO));
     krogfx::setpalette(0, 255, pal);
 }
 

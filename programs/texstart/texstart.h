@@ -34,13 +34,15 @@ extern std::int16_t icos[360];
 void fill_pic(const std::uint8_t* data, std::size_t size);
 
 // Reads at most 66303 bytes from f (open, binary) as fill_pic would take them. Does not
-// close f. A short read (end of file or error) fills only what arrived.
-void read_pic(std::FILE* f);
+// close f. A short file fills only what it holds; false when the stream reports a read
+// error (what arrived before it is kept).
+bool read_pic(std::FILE* f);
 
 // Opens pc::data_path("tmap.raw") ("rb"), reads it with read_pic, closes it and uploads
 // all 256 palette entries with krogfx::setpalette(0, 255, pal). When the file cannot be
-// opened it ends the program through pc::fail_data_file ("tmap.raw", "cannot open: ...");
-// it never reads through an unopened file.
+// opened, or reading it fails (not merely ends early), it ends the program through
+// pc::fail_data_file: "tmap.raw: cannot open: <reason> (looked in <dir>)" or "cannot
+// read: ...". It never reads through an unopened file.
 void load_pic();
 
 // Fills isin[i] then icos[i] for i = 0..359: 256 * sin and cos of (i / 180) * 3.1415,

@@ -277,14 +277,17 @@ def fnv1a(data):
     return "%016x" % h
 
 
-# Short runs checked against the built programs: pyramid after 1 and 2 frames; twirl
-# through all four phases, one frame each and a few frames each, at two clocks.
+# Runs checked against the built programs: pyramid after 1, 2 and 400 frames; twirl
+# through all four phases, one frame each, a few frames each at two clocks, and many
+# frames each (phase 1 past its zoom bound of 2050, phase 4 past 156).
 CASES = [
     ("pyramid", [1], None),
     ("pyramid", [2], None),
+    ("pyramid", [400], None),
     ("twirl", [1, 2, 3, 4], 1000),
     ("twirl", [3, 5, 8, 10], 1000),
     ("twirl", [2, 6, 9, 11], 86400 * 365 + 12345),
+    ("twirl", [700, 1400, 1600, 2000], 1000),
 ]
 
 
