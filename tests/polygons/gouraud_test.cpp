@@ -37,9 +37,15 @@ void draw_poly(const std::vector<Vertex>& v) {
     Poly(p, static_cast<std::int16_t>(v.size()));
 }
 
-const Rasteriser kGouraud{"gouraud",        &gouraud::gouraudline, &draw_poly<gouraud::gpoint, gouraud::gouraudpoly>,
-                          &gouraud::gpolyline, gouraud::startx,    gouraud::startcol,
-                          gouraud::endx,       gouraud::endcol,    &gouraud::reset};
+const Rasteriser kGouraud{"gouraud",
+                          &gouraud::gouraudline,
+                          &draw_poly<gouraud::gpoint, gouraud::gouraudpoly>,
+                          &gouraud::gpolyline,
+                          gouraud::startx,
+                          gouraud::startcol,
+                          gouraud::endx,
+                          gouraud::endcol,
+                          &gouraud::reset};
 const Rasteriser kGouraudclip{"gouraudclip",
                               &gouraudclip::gouraudline,
                               &draw_poly<gouraudclip::gpoint, gouraudclip::gouraudpoly>,
