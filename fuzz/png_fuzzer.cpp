@@ -1,0 +1,71 @@
+// vgakit's indexed-PNG readers on any bytes. Beyond not crashing or leaking (libpng's
+// error path is a longjmp):
+// - a failure comes with a one-line message naming the file;
+// - a picture read has a positive size within the pixel limit, one byte a pixel, at most
+//   256 palette entries and zeros past them;
+// - the file reader and the memory reader agree, and reading twice gives the same;
+// - what write_indexed_png writes from it reads back the same.
+#include <cstdint>
+#include <string>
+
+#include "harness.h"
+#include "png_io.h"
+
+namespace {
+
+constexpr std::size_t kLimit = std::size_t{1} << 24;  // the readers' default
+
+bool same(const vgakit::IndexedImage& a, const vgakit::IndexedImage& b) {
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels && a.palette == b.palette &&
+           a.palette_size == b.palette_size;
+}
+
+bool one_line_naming(const std::string& error, const std::string& name) {
+    return !error.empty() && error.find('\n') == std::string::npos && error.find(name) != std::string::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static fuzz::MemFile file("png");
+    static fuzz::MemFile written("png-written");
+    file.fill(data, size);
+
+    vgakit::IndexedImage image;
+    std::string error;
+    bool ok;
+    {
+        fuzz::Scribble scribble;
+        ok = vgakit::read_indexed_png_memory(data, size, "input.png", image, error);
+    }
+    vgakit::IndexedImage from_file;
+    std::string file_error;
+    bool file_ok;
+    {
+        fuzz::Scribble scribble;
+        file_ok = vgakit::read_indexed_png(file.path(), from_file, file_error);
+    }
+    FUZZ_CHECK(ok == file_ok);
+    if (!ok) {
+        FUZZ_CHECK(one_line_naming(error, "input.png"));
+        FUZZ_CHECK(one_line_naming(file_error, file.path()));
+        return 0;
+    }
+    FUZZ_CHECK(same(image, from_file));
+    FUZZ_CHECK(image.width >= 1 && image.height >= 1);
+    const std::size_t pixels = std::size_t{image.width} * image.height;
+    FUZZ_CHECK(pixels <= kLimit && image.pixels.size() == pixels);
+    FUZZ_CHECK(image.palette_size >= 0 && image.palette_size <= 256);
+    for (int i = image.palette_size; i < 256; ++i)
+        FUZZ_CHECK(image.palette[i][0] == 0 && image.palette[i][1] == 0 && image.palette[i][2] == 0);
+
+    // Writing compresses every pixel; keep the round trip to pictures a fuzzer's
+    // iteration can afford.
+    if (pixels > (std::size_t{1} << 20)) return 0;
+    FUZZ_CHECK(vgakit::write_indexed_png(written.path(), image, false, error));
+    vgakit::IndexedImage back;
+    FUZZ_CHECK(vgakit::read_indexed_png(written.path(), back, error));
+    FUZZ_CHECK(back.width == image.width && back.height == image.height && back.pixels == image.pixels);
+    FUZZ_CHECK(back.palette == image.palette && back.palette_size == 256);
+    return 0;
+}
