@@ -142,6 +142,8 @@ void krocopyscreen(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16
     std::uint8_t* from = source ? source + 4 : pc::video_memory();
     if (source && (detail::get_word(source) != kStride || detail::get_word(source + 2) != kRows)) return;
     if (x1 < 0 || x1 >= kStride || y1 < 0 || y1 >= kRows) return;
+    // A smaller dest block would be written past its end if taken for a screen.
+    if (dest && (detail::get_word(dest) != kStride || detail::get_word(dest + 2) != kRows)) return;
     std::uint8_t* to = dest ? dest + 4 : pc::video_memory();
     const Clip clip = effective_clip();
     std::int32_t dx = destx, dy = desty;

@@ -59,14 +59,14 @@ void krosetscreen(block b);
 // The drawing screen becomes video memory.
 void kronormscreen();
 // Copies the rectangle with top-left (x1, y1) and opposite corner (x2, y2) of the
-// 320 x 200 screen source (null: video memory) to dest (null: video memory; a block is
-// taken to be a 320 x 200 screen, its header unread) at (destx, desty), clipped to the
-// clip rectangle at the destination. (x1, y1) is the top-left corner whatever x2, y2 are:
-// only their distances count. Copies nothing unless source is 320 x 200 and (x1, y1) is
-// on the screen. Never reads outside the source screen: where the destination position
-// differs from the source position, the part of the rectangle beyond the source's right
-// or bottom edge is not copied. Overlapping areas of one buffer copy as if through a
-// temporary. Neither reads nor changes abuf.
+// 320 x 200 screen source (null: video memory) to the 320 x 200 screen dest (null: video
+// memory) at (destx, desty), clipped to the clip rectangle at the destination. (x1, y1) is
+// the top-left corner whatever x2, y2 are: only their distances count. Copies nothing
+// unless source is 320 x 200 and (x1, y1) is on the screen, nor into a dest block that is
+// not 320 x 200 (it would be written past its end). Never reads outside the source screen:
+// where the destination position differs from the source position, the part of the
+// rectangle beyond the source's right or bottom edge is not copied. Overlapping areas of
+// one buffer copy as if through a temporary. Neither reads nor changes abuf.
 void krocopyscreen(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, block source,
                    std::int16_t destx, std::int16_t desty, block dest);
 // Sets all 64000 bytes of the drawing screen to colour (the clip rectangle does not apply).

@@ -237,13 +237,19 @@ TEST_F(Blocks, CopyScreenClipsAtTheDestinationAndNeverReadsOffTheSource) {
     }
 }
 
-TEST_F(Blocks, CopyScreenWantsAFullScreenSourceAndLeavesAbufAlone) {
+TEST_F(Blocks, CopyScreenWantsFullScreensAndLeavesAbufAlone) {
     std::vector<std::uint8_t> small = make_record(320, 199, screen_pattern);
     std::vector<std::uint8_t> wide = make_record(400, 100, screen_pattern);
     std::uint8_t* d = use_screen(0);
     kro::krocopyscreen(0, 0, 10, 10, small.data(), 0, 0, screen_);
     kro::krocopyscreen(0, 0, 10, 10, wide.data(), 0, 0, screen_);
     for (int i = 0; i < 64000; ++i) ASSERT_EQ(d[i], 0);
+    // Nor does a dest block that is not a screen: it would be written past its end.
+    std::vector<std::uint8_t> tiny = make_record(2, 2, [](int, int) -> std::uint8_t { return 0; });
+    kro::krocopyscreen(0, 0, 319, 199, screen_, 0, 0, tiny.data());
+    kro::krocopyscreen(0, 0, 319, 199, screen_, 0, 0, small.data());
+    EXPECT_EQ(tiny, make_record(2, 2, [](int, int) -> std::uint8_t { return 0; }));
+    EXPECT_EQ(small, make_record(320, 199, screen_pattern));
 
     // Video memory on either side, whatever the drawing screen is.
     std::uint8_t* vm = pc::video_memory();
