@@ -119,7 +119,8 @@ void kroputblock(std::int16_t x, std::int16_t y, block b, std::int16_t mode) {
     const auto n = static_cast<std::size_t>(visible);
     std::int32_t rows = last - py + 1;
     if (mode == 0) {
-        for (; rows > 0; --rows, src += w, dst += kStride) std::memcpy(dst, src, n);
+        // memmove: a full-screen block may be drawn onto itself as the drawing screen.
+        for (; rows > 0; --rows, src += w, dst += kStride) std::memmove(dst, src, n);
     } else {
         for (; rows > 0; --rows, src += w, dst += kStride)
             for (std::size_t i = 0; i < n; ++i)
