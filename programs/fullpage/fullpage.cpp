@@ -46,7 +46,7 @@ void check_picture(const std::string& path) {
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (!f) give_up(kPicture, "cannot be opened");
         std::fclose(f);
-        give_up(kPicture, "is not a 256-colour PCX picture of at most 65531 pixels");
+        give_up(kPicture, "is not a loadable 256-colour PCX picture (or memory ran out)");
     }
     const std::int16_t w = kro::krogetblockwidth(backgroundscreen), h = kro::krogetblockheight(backgroundscreen);
     if (w != pc::kScreenWidth || h != pc::kScreenHeight)
