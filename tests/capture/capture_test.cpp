@@ -1,0 +1,429 @@
+// Recordings decoded again: the animated GIF, the raw stream and its converter, and the
+// window's key mapping.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "pc.h"
+#include "support.h"
+#include "window_keys.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr std::size_t kDumpBytes = 64768;
+
+// A frame as it looks: 64000 indices and their colours (r, g, b per pixel).
+struct Picture {
+    Bytes indices;
+    Bytes rgb;
+};
+
+Picture picture_of_dump(const Bytes& dump) {
+    Picture p;
+    p.indices.assign(dump.begin(), dump.begin() + pc::kVideoBytes);
+    p.rgb.resize(pc::kVideoBytes * 3);
+    for (int i = 0; i < pc::kVideoBytes; ++i)
+        for (int c = 0; c < 3; ++c) p.rgb[i * 3 + c] = pc::dac_to_8bit(dump[pc::kVideoBytes + p.indices[i] * 3 + c]);
+    return p;
+}
+
+// The end state of `prog` run headless with a key at frame `frames`.
+Bytes dump_after(const std::string& prog, std::uint64_t frames) {
+    testsupport::TempDir dir;
+    std::string path = dir.file("d.bin");
+    auto r = testsupport::run(prog, {"--headless", "--frames", std::to_string(frames), "--dump", path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return testsupport::read_file(path);
+}
+
+struct GifFrame {
+    Picture picture;  // the canvas after this frame
+    bool local_map = false;
+    int delay = -1;
+};
+
+struct Gif {
+    bool ok = false;
+    bool loops = false;
+    std::vector<GifFrame> frames;
+};
+
+// Decodes with giflib and composes each frame onto the canvas, as a viewer does.
+Gif decode_gif(const std::string& path) {
+    Gif out;
+    int code = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &code);
+    if (!gif) return out;
+    if (DGifSlurp(gif) != GIF_OK || gif->SWidth != pc::kScreenWidth || gif->SHeight != pc::kScreenHeight) {
+        DGifCloseFile(gif, &code);
+        return out;
+    }
+    if (gif->ImageCount > 0) {
+        const SavedImage& first = gif->SavedImages[0];
+        for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
+            const ExtensionBlock& a = first.ExtensionBlocks[i];
+            const ExtensionBlock& b = first.ExtensionBlocks[i + 1];
+            if (a.Function == APPLICATION_EXT_FUNC_CODE && a.ByteCount == 11 &&
+                std::memcmp(a.Bytes, "NETSCAPE2.0", 11) == 0 && b.ByteCount == 3 && b.Bytes[0] == 1 &&
+                b.Bytes[1] == 0 && b.Bytes[2] == 0)
+                out.loops = true;
+        }
+    }
+    Picture canvas{Bytes(pc::kVideoBytes, 0), Bytes(pc::kVideoBytes * 3, 0)};
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& im = gif->SavedImages[i];
+        const GifImageDesc& d = im.ImageDesc;
+        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+        if (!map || d.Left < 0 || d.Top < 0 || d.Left + d.Width > pc::kScreenWidth ||
+            d.Top + d.Height > pc::kScreenHeight) {
+            DGifCloseFile(gif, &code);
+            return out;
+        }
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                std::uint8_t v = im.RasterBits[y * d.Width + x];
+                int at = (d.Top + y) * pc::kScreenWidth + d.Left + x;
+                canvas.indices[at] = v;
+                const GifColorType& c = map->Colors[v < map->ColorCount ? v : 0];
+                canvas.rgb[at * 3] = c.Red;
+                canvas.rgb[at * 3 + 1] = c.Green;
+                canvas.rgb[at * 3 + 2] = c.Blue;
+            }
+        GifFrame f;
+        f.picture = canvas;
+        f.local_map = d.ColorMap != nullptr;
+        GraphicsControlBlock gcb;
+        if (DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK) f.delay = gcb.DelayTime;
+        out.frames.push_back(std::move(f));
+    }
+    DGifCloseFile(gif, &code);
+    out.ok = true;
+    return out;
+}
+
+int delay_sum(const Gif& g) {
+    int s = 0;
+    for (const auto& f : g.frames) s += f.delay;
+    return s;
+}
+
+int timeline(std::uint64_t frames, double fps) { return static_cast<int>(std::llround(frames * 100.0 / fps)); }
+
+// --- The GIF ---------------------------------------------------------------------------------------------
+
+TEST(GifRecording, EveryFrameDecodesToTheDumpOfThatFrame) {
+    constexpr int n = 5;
+    for (const char* prog : {"shadeline1", "shadeline3"}) {
+        SCOPED_TRACE(prog);
+        testsupport::TempDir dir;
+        std::string gif_path = dir.file("run.gif");
+        auto r = testsupport::run(prog, {"--headless", "--frames", std::to_string(n), "--record", gif_path});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Gif gif = decode_gif(gif_path);
+        ASSERT_TRUE(gif.ok);
+        EXPECT_TRUE(gif.loops);
+        ASSERT_EQ(gif.frames.size(), static_cast<std::size_t>(n));
+        for (int k = 1; k <= n; ++k) {
+            Picture want = picture_of_dump(dump_after(prog, k));
+            EXPECT_TRUE(gif.frames[k - 1].picture.indices == want.indices) << "frame " << k;
+            EXPECT_TRUE(gif.frames[k - 1].picture.rgb == want.rgb) << "frame " << k;
+            EXPECT_FALSE(gif.frames[k - 1].local_map) << "the default palette throughout";
+        }
+        EXPECT_EQ(delay_sum(gif), timeline(n, 70));
+    }
+}
+
+TEST(GifRecording, EveryKthFrameOnItsTimelineEndingOnTheEndState) {
+    struct Case {
+        std::uint64_t every;
+        double fps;            // 0: the default
+        std::uint64_t frames;  // the key arrives at this frame, which ends the run
+        std::vector<std::uint64_t> recorded;
+    };
+    const Case cases[] = {
+        {3, 0, 10, {3, 6, 9, 10}},  // the end state differs from frame 9: one more frame
+        {2, 25, 8, {2, 4, 6, 8}},   // the end state is frame 8: nothing added
+        {100, 7.5, 5, {5}},         // nothing recorded on the way: the end state alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("every " + std::to_string(c.every));
+        testsupport::TempDir dir;
+        std::string gif_path = dir.file("run.gif");
+        std::vector<std::string> args{"--headless", "--frames", std::to_string(c.frames), "--record", gif_path,
+                                      "--every", std::to_string(c.every)};
+        if (c.fps > 0) args.insert(args.end(), {"--gif-fps", std::to_string(c.fps)});
+        auto r = testsupport::run("shadeline3", args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        Gif gif = decode_gif(gif_path);
+        ASSERT_TRUE(gif.ok);
+        ASSERT_EQ(gif.frames.size(), c.recorded.size());
+        for (std::size_t i = 0; i < c.recorded.size(); ++i)
+            EXPECT_TRUE(gif.frames[i].picture.rgb == picture_of_dump(dump_after("shadeline3", c.recorded[i])).rgb)
+                << "frame " << c.recorded[i];
+        EXPECT_EQ(delay_sum(gif), timeline(c.frames, c.fps > 0 ? c.fps : 70));
+    }
+}
+
+// A program that changes one DAC entry on some frames and one pixel on every frame:
+// partial frames, palette changes, and a palette that returns to the first one.
+std::vector<Picture> fixture_frames;
+
+void palette_fixture() {
+    fixture_frames.clear();
+    pc::Regs r;
+    r.ax = pc::kMode13h;
+    pc::intr(0x10, &r);
+    // Entry 1's colour before frame n+1's kbhit (-1: the default).
+    const int red[] = {-1, 63, 63, -1, 20, 20};
+    std::uint8_t* v = pc::video_memory();
+    for (int n = 0;; ++n) {
+        v[n * 321] = 1;
+        v[199 * 320 + 319 - n] = static_cast<std::uint8_t>(n + 40);
+        int want = red[n % 6];
+        const pc::Rgb def = pc::default_palette()[1];
+        pc::outportb(pc::kDacWriteIndex, 1);
+        pc::outportb(pc::kDacData, static_cast<std::uint8_t>(want < 0 ? def.r : want));
+        pc::outportb(pc::kDacData, def.g);
+        pc::outportb(pc::kDacData, def.b);
+        Bytes dump(v, v + pc::kVideoBytes);
+        for (int i = 0; i < 256; ++i) dump.insert(dump.end(), {pc::dac().entries()[i].r, pc::dac().entries()[i].g, pc::dac().entries()[i].b});
+        fixture_frames.push_back(picture_of_dump(dump));
+        if (pc::kbhit()) break;
+    }
+    pc::getch();
+    r.ax = pc::kModeText;
+    pc::intr(0x10, &r);
+}
+
+TEST(GifRecording, PaletteChangesGetTheirOwnColourTableAndAWholeFrame) {
+    testsupport::TempDir dir;
+    std::string gif_path = dir.file("fixture.gif");
+    std::vector<std::string> args{"--headless", "--frames", "6", "--record", gif_path};
+    std::vector<char*> argv{const_cast<char*>("fixture")};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(pc::run(static_cast<int>(args.size() + 1), argv.data(), "fixture", palette_fixture), 0);
+    Gif gif = decode_gif(gif_path);
+    ASSERT_TRUE(gif.ok);
+    ASSERT_EQ(gif.frames.size(), fixture_frames.size());
+    const bool local[] = {false, true, true, false, true, true};
+    for (std::size_t i = 0; i < gif.frames.size(); ++i) {
+        EXPECT_TRUE(gif.frames[i].picture.rgb == fixture_frames[i].rgb) << "frame " << i + 1;
+        EXPECT_TRUE(gif.frames[i].picture.indices == fixture_frames[i].indices) << "frame " << i + 1;
+        EXPECT_EQ(gif.frames[i].local_map, local[i]) << "frame " << i + 1;
+    }
+}
+
+// --- The raw stream -----------------------------------------------------------------------------------------
+
+TEST(RawRecording, RecordsAreTheDumpsOfTheRecordedFrames) {
+    struct Case {
+        bool to_stdout;
+        std::uint64_t every, frames;
+        std::vector<std::uint64_t> recorded;
+    };
+    const Case cases[] = {{false, 2, 7, {2, 4, 6, 7}}, {true, 1, 3, {1, 2, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to_stdout ? "stdout" : "file");
+        testsupport::TempDir dir;
+        std::string path = dir.file("run.raw");
+        auto r = testsupport::run("shadeline3", {"--headless", "--frames", std::to_string(c.frames), "--every",
+                                                 std::to_string(c.every), "--record-raw", c.to_stdout ? "-" : path});
+        ASSERT_EQ(r.status, 0) << r.err;
+        Bytes raw = c.to_stdout ? Bytes(r.out.begin(), r.out.end()) : testsupport::read_file(path);
+        ASSERT_EQ(raw.size(), c.recorded.size() * kDumpBytes);
+        for (std::size_t i = 0; i < c.recorded.size(); ++i)
+            EXPECT_TRUE(Bytes(raw.begin() + i * kDumpBytes, raw.begin() + (i + 1) * kDumpBytes) ==
+                        dump_after("shadeline3", c.recorded[i]))
+                << "record " << i + 1;
+    }
+}
+
+// A program on PATH, or empty.
+std::string on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string all = path ? path : "";
+    std::size_t pos = 0;
+    while (pos <= all.size()) {
+        std::size_t colon = all.find(':', pos);
+        std::string dir = all.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string::npos) break;
+        pos = colon + 1;
+    }
+    return {};
+}
+
+TEST(RawRecording, ConverterTurnsRecordsIntoTheirColours) {
+    std::string python = on_path("python3");
+    if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+    testsupport::TempDir dir;
+    std::string raw = dir.file("run.raw"), rgb = dir.file("run.rgb");
+    auto r = testsupport::run("shadeline3", {"--headless", "--frames", "2", "--record-raw", raw});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = testsupport::run(python, {testsupport::source_dir() + "/scripts/raw2rgb", raw, rgb});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Bytes out = testsupport::read_file(rgb);
+    ASSERT_EQ(out.size(), 2u * pc::kVideoBytes * 3);
+    for (int k = 1; k <= 2; ++k)
+        EXPECT_TRUE(Bytes(out.begin() + (k - 1) * pc::kVideoBytes * 3, out.begin() + k * pc::kVideoBytes * 3) ==
+                    picture_of_dump(dump_after("shadeline3", k)).rgb)
+            << "frame " << k;
+
+    // A cut record is an error, not a shorter video.
+    Bytes cut = testsupport::read_file(raw);
+    cut.resize(kDumpBytes + 100);
+    ASSERT_TRUE(testsupport::write_file(raw, cut));
+    r = testsupport::run(python, {testsupport::source_dir() + "/scripts/raw2rgb", raw, rgb});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("record 2"), std::string::npos) << r.err;
+}
+
+// --- Failures -------------------------------------------------------------------------------------------------
+
+TEST(Recording, FilesThatCannotBeWrittenFailTheRun) {
+    testsupport::TempDir dir;
+    std::string missing = dir.file("no/such/dir/x");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--record", "/dev/full"}, "cannot write /dev/full: "},
+        {{"--record-raw", "/dev/full"}, "cannot write /dev/full: "},
+        {{"--record", missing + ".gif"}, "cannot create "},
+        {{"--record-raw", missing}, "cannot create "},
+        {{"--record-raw", "-", "--bench"}, "standard output"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::string dump = dir.file("end.bin");
+        std::filesystem::remove(dump);
+        std::vector<std::string> args{"--headless", "--frames", "3", "--dump", dump};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = testsupport::run("shadeline3", args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        // A recording that cannot start stops the run before the program: no end dump.
+        if (std::string(c.says) != "cannot write /dev/full: ") {
+            EXPECT_FALSE(std::filesystem::exists(dump));
+        }
+    }
+}
+
+// --- Pillow reads what we write --------------------------------------------------------------------------------
+
+// A python3 that has Pillow, or empty.
+std::string python_with_pillow() {
+    for (std::string py : {on_path("python3"), std::string("/usr/bin/python3")}) {
+        if (py.empty()) continue;
+        if (testsupport::run(py, {"-c", "import PIL"}).status == 0) return py;
+    }
+    return {};
+}
+
+TEST(Interop, PillowDecodesTheGifAndThePngToTheDumps) {
+    std::string py = python_with_pillow();
+    if (py.empty()) GTEST_SKIP() << "no python3 with Pillow";
+    testsupport::TempDir dir;
+    std::string gif = dir.file("run.gif"), png = dir.file("end.png");
+    auto r = testsupport::run("shadeline1", {"--headless", "--frames", "3", "--record", gif, "--screenshot", png});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Writes each GIF frame as RGB, then the PNG as RGB.
+    const char* script =
+        "import sys\n"
+        "from PIL import Image\n"
+        "out = open(sys.argv[3], 'wb')\n"
+        "im = Image.open(sys.argv[1])\n"
+        "for i in range(im.n_frames):\n"
+        "    im.seek(i); out.write(im.convert('RGB').tobytes())\n"
+        "p = Image.open(sys.argv[2])\n"
+        "assert p.mode == 'P', p.mode\n"
+        "out.write(p.convert('RGB').tobytes())\n";
+    std::string rgb = dir.file("frames.rgb");
+    r = testsupport::run(py, {"-c", script, gif, png, rgb});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Bytes out = testsupport::read_file(rgb);
+    const std::size_t size = pc::kVideoBytes * 3;
+    ASSERT_EQ(out.size(), 4 * size);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_TRUE(Bytes(out.begin() + (k - 1) * size, out.begin() + k * size) ==
+                    picture_of_dump(dump_after("shadeline1", k)).rgb)
+            << "GIF frame " << k;
+    EXPECT_TRUE(Bytes(out.begin() + 3 * size, out.end()) == picture_of_dump(dump_after("shadeline1", 3)).rgb)
+        << "PNG";
+}
+
+// --- The window's keys ---------------------------------------------------------------------------------------
+
+TEST(WindowKeys, ProgramKeysAsGetchSeesThemAndHostKeysNever) {
+    using pc::window::HostKey;
+    struct Case {
+        SDL_Keycode sym;
+        std::uint16_t mod;
+        bool paused;
+        HostKey host;
+        std::vector<std::uint8_t> codes;
+    };
+    const Case cases[] = {
+        {SDLK_RETURN, KMOD_NONE, false, HostKey::none, {13}},
+        {SDLK_KP_ENTER, KMOD_NONE, false, HostKey::none, {13}},
+        {SDLK_ESCAPE, KMOD_NONE, false, HostKey::none, {27}},
+        {SDLK_BACKSPACE, KMOD_NONE, false, HostKey::none, {8}},
+        {SDLK_TAB, KMOD_NONE, false, HostKey::none, {9}},
+        {SDLK_TAB, KMOD_LSHIFT, false, HostKey::none, {0, 15}},
+        {SDLK_UP, KMOD_NONE, false, HostKey::none, {0, 72}},
+        {SDLK_DOWN, KMOD_NONE, false, HostKey::none, {0, 80}},
+        {SDLK_LEFT, KMOD_NONE, false, HostKey::none, {0, 75}},
+        {SDLK_RIGHT, KMOD_NONE, false, HostKey::none, {0, 77}},
+        {SDLK_HOME, KMOD_NONE, false, HostKey::none, {0, 71}},
+        {SDLK_PAGEDOWN, KMOD_NONE, false, HostKey::none, {0, 81}},
+        {SDLK_DELETE, KMOD_NONE, false, HostKey::none, {0, 83}},
+        {SDLK_F1, KMOD_NONE, false, HostKey::none, {0, 59}},
+        {SDLK_F10, KMOD_NONE, false, HostKey::none, {0, 68}},
+        {SDLK_F11, KMOD_NONE, false, HostKey::none, {0, 133}},
+        {SDLK_c, KMOD_LCTRL, false, HostKey::none, {3}},
+        // Printable keys come as text input, never twice.
+        {SDLK_a, KMOD_NONE, false, HostKey::none, {}},
+        {SDLK_SPACE, KMOD_LSHIFT, false, HostKey::none, {}},
+        // The host's own keys.
+        {SDLK_RETURN, KMOD_LALT, false, HostKey::fullscreen, {}},
+        {SDLK_KP_ENTER, KMOD_RALT, true, HostKey::fullscreen, {}},
+        {SDLK_F12, KMOD_NONE, false, HostKey::screenshot, {}},
+        {SDLK_F12, KMOD_LSHIFT, true, HostKey::screenshot, {}},
+        {SDLK_PAUSE, KMOD_NONE, false, HostKey::pause, {}},
+        {SDLK_PAUSE, KMOD_NONE, true, HostKey::pause, {}},
+        {SDLK_F11, KMOD_NONE, true, HostKey::step, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(SDL_GetKeyName(c.sym)) + (c.mod ? " with modifier" : "") + (c.paused ? " paused" : ""));
+        pc::window::KeyMapping m = pc::window::map_keydown(c.sym, c.mod, c.paused);
+        EXPECT_EQ(m.host, c.host);
+        EXPECT_EQ(std::vector<std::uint8_t>(m.codes, m.codes + m.count), c.codes);
+        if (m.host != HostKey::none) {
+            EXPECT_EQ(m.count, 0);
+        }
+    }
+
+    std::uint8_t out[8];
+    EXPECT_EQ(pc::window::map_text("aZ 9~", out, 8), 5);
+    EXPECT_EQ(std::string(out, out + 5), "aZ 9~");
+    EXPECT_EQ(pc::window::map_text("\xc3\xa9x\x7f", out, 8), 1) << "beyond ASCII and DEL are dropped";
+    EXPECT_EQ(out[0], 'x');
+    EXPECT_EQ(pc::window::map_text("abcdef", out, 3), 3) << "never more than room";
+}
+
+}  // namespace
