@@ -39,6 +39,36 @@ inline std::uint8_t next(std::FILE* f) {
     return c == EOF ? std::uint8_t{0xFF} : static_cast<std::uint8_t>(c);
 }
 
+// Decodes height rows of row_bytes each into pixels, keeping the first width of each row.
+void decode_rows(std::FILE* f, std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t row_bytes) {
+    std::uint8_t* out = pixels;
+    for (std::int32_t r = 0; r < height; ++r, out += width) {
+        std::int32_t x = 0;
+        while (x < row_bytes) {
+            if (std::feof(f)) {
+                // Past the end every code is FFh with value FFh: all that is left of the
+                // picture is 255. Filling it at once keeps huge padded rows of a short
+                // file from being walked 63 bytes at a time.
+                const std::int32_t done = r * width + (x < width ? x : width);
+                std::memset(pixels + done, 0xFF, static_cast<std::size_t>(width * height - done));
+                return;
+            }
+            const std::uint8_t code = next(f);
+            if (code >= 0xC0) {
+                std::int32_t count = code - 0xC0;
+                const std::uint8_t value = next(f);
+                if (count > row_bytes - x) count = row_bytes - x;
+                const std::int32_t kept = x >= width ? 0 : (x + count > width ? width - x : count);
+                if (kept > 0) std::memset(out + x, value, static_cast<std::size_t>(kept));
+                x += count;
+            } else {
+                if (x < width) out[x] = code;
+                ++x;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 namespace detail {
@@ -68,24 +98,7 @@ block kroloadpcx256(const char* name, color* palette) {
     // are decoded in full and only their first width bytes kept.
     const std::int32_t per_line = static_cast<std::uint16_t>(detail::get_word(h + 66));
     const std::int32_t row_bytes = per_line > width ? per_line : width;
-    std::uint8_t* out = b + 4;
-    for (std::int32_t r = 0; r < height; ++r, out += width) {
-        std::int32_t x = 0;
-        while (x < row_bytes) {
-            const std::uint8_t code = next(f);
-            if (code >= 0xC0) {
-                std::int32_t count = code - 0xC0;
-                const std::uint8_t value = next(f);
-                if (count > row_bytes - x) count = row_bytes - x;
-                const std::int32_t kept = x >= width ? 0 : (x + count > width ? width - x : count);
-                if (kept > 0) std::memset(out + x, value, static_cast<std::size_t>(kept));
-                x += count;
-            } else {
-                if (x < width) out[x] = code;
-                ++x;
-            }
-        }
-    }
+    decode_rows(f, b + 4, width, height, row_bytes);
     (void)std::fgetc(f);  // the palette marker, not tested
     for (int i = 0; i < 256; ++i) {
         // A component past the end of the file is stored as 255, not shifted.

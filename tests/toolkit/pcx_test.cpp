@@ -187,6 +187,17 @@ TEST_F(Pcx, LoaderTakesExtentsAndCopesWithShortFiles) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(Bytes(b + 4, b + 12), (Bytes{1, 2, 255, 255, 255, 255, 255, 255}));
     for (auto& c : palette_) ASSERT_TRUE(c.r == 255 && c.g == 255 && c.b == 255);
+    // Cut inside a row's padding, and inside a run's value.
+    Bytes padded = header(3, 3, 4);
+    padded.insert(padded.end(), {1, 2, 3, 4, 5, 6, 7});
+    b = load(padded);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(Bytes(b + 4, b + 13), (Bytes{1, 2, 3, 5, 6, 7, 255, 255, 255}));
+    Bytes run = header(5, 1, 5);
+    run.insert(run.end(), {9, 0xC2});
+    b = load(run);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(Bytes(b + 4, b + 9), (Bytes{9, 255, 255, 255, 255}));
 }
 
 TEST_F(Pcx, RejectedHeadersGiveNullAndNeverReachTheWriter) {
