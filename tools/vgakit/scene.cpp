@@ -1,5 +1,6 @@
 // make-data's half for the sprite programs: anim.spr and lunar.pcx, written through the
 // sprite toolkit's own writers so that the files are exactly what the toolkit reads.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>

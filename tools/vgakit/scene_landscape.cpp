@@ -2,6 +2,7 @@
 // faint band of the Milky Way, the Earth as a gibbous disc with seas, continents and
 // clouds, then the ground: a height field of rolling plains, hills, far mountains and
 // craters, rendered column by column from near to far with cast shadows.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 

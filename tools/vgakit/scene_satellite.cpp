@@ -1,7 +1,9 @@
 // The satellite of anim.spr: a gold-foil bus with two solar wings, a dish and a blinking
 // beacon, turning once about its own axis over the 30 images. Ray cast orthographically
 // with 3 x 3 samples a pixel, lit by a sun at the upper left (the landscape's sun).
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "scene_art.h"
