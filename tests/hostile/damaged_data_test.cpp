@@ -1,0 +1,337 @@
+// Every program that reads a data file, and vgakit's readers, run headless against
+// damaged copies of the data the build makes (missing, empty, cut, resized, hostile
+// headers) and against every seed of the fuzz corpus. Each run must end cleanly, within
+// a time limit: either as a normal run (what the loading rules prescribe for short files:
+// exit 0, nothing on stderr, the end-of-run dump written) or as a refusal (exit 1 and one
+// line on stderr naming the file). Under the sanitizer build any report fails the run too,
+// since it is more than one line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+enum class Outcome { Runs, Fails, Either };
+
+constexpr int kTimeLimit = 60;
+
+struct Program {
+    const char* name;
+    const char* keys;  // enough keys to end every phase
+};
+constexpr Program kTexturePrograms[] = {{"twirl", "1,2,3,4"}, {"pyramid", "2"}};
+constexpr Program kSpritePrograms[] = {{"fullpage", "3"}, {"dirtyrect", "3"}};
+
+bool built(const char* name) { return fs::exists(testsupport::bin(name)); }
+
+std::string describe(const testsupport::RunResult& r) {
+    return "status " + std::to_string(r.status) + ", signal " + std::to_string(r.signal) + ", stderr:\n" + r.err;
+}
+
+bool one_line(const std::string& s) { return !s.empty() && s.find('\n') == s.size() - 1; }
+
+// A program run with `file` damaged in `dir` ended as `outcome` allows.
+void expect_clean_end(const Program& p, const std::string& dir, const std::string& file, Outcome outcome) {
+    SCOPED_TRACE(std::string(p.name) + " with a damaged " + file);
+    const std::string dump = dir + "/end.dump";
+    fs::remove(dump);
+    const auto r = testsupport::run(p.name, {"--headless", "--keys", p.keys, "--data", dir, "--dump", dump}, kTimeLimit);
+    ASSERT_EQ(r.signal, 0) << describe(r);
+    EXPECT_EQ(r.out, "");
+    const bool ran = r.status == 0 && r.err.empty() && fs::exists(dump) && fs::file_size(dump) == 64768u;
+    const std::string prefix = std::string(p.name) + ": " + file + ": ";
+    const bool refused = r.status == 1 && one_line(r.err) && r.err.rfind(prefix, 0) == 0 &&
+                         r.err.find("(looked in " + dir + ")") != std::string::npos;
+    switch (outcome) {
+        case Outcome::Runs: EXPECT_TRUE(ran) << describe(r); break;
+        case Outcome::Fails: EXPECT_TRUE(refused) << describe(r); break;
+        case Outcome::Either: EXPECT_TRUE(ran || refused) << describe(r); break;
+    }
+}
+
+// vgakit on a damaged file: success, or status 1 and one line "vgakit: ...".
+void expect_vgakit_clean_end(const std::vector<std::string>& args) {
+    SCOPED_TRACE("vgakit " + args[0] + " " + args[1]);
+    const auto r = testsupport::run("vgakit", args, kTimeLimit);
+    ASSERT_EQ(r.signal, 0) << describe(r);
+    const bool ok = r.status == 0 && r.err.empty();
+    const bool refused = r.status == 1 && one_line(r.err) && r.err.rfind("vgakit: ", 0) == 0;
+    EXPECT_TRUE(ok || refused) << describe(r);
+}
+
+// The reading commands of vgakit for a file of this name.
+void run_vgakit_on(const std::string& dir, const std::string& file) {
+    if (!built("vgakit")) return;
+    const std::string path = dir + "/" + file;
+    const std::string out = dir + "/vgakit-out";
+    expect_vgakit_clean_end({"info", path});
+    if (file == "tmap.raw") expect_vgakit_clean_end({"raw2png", path, out + ".png"});
+    if (file == "lunar.pcx") expect_vgakit_clean_end({"pcx2png", path, out + ".png"});
+    if (file == "anim.spr") expect_vgakit_clean_end({"spr2png", path, out, "--sheet"});
+    if (file == "input.png") {
+        expect_vgakit_clean_end({"png2pcx", path, out + ".pcx"});
+        expect_vgakit_clean_end({"png2raw", path, out + ".raw"});
+        expect_vgakit_clean_end({"png2spr", out + ".spr", path});
+    }
+}
+
+// The build's three data files copied into dir.
+void copy_data(const std::string& dir) {
+    for (const char* name : {"tmap.raw", "anim.spr", "lunar.pcx"})
+        fs::copy_file(testsupport::data_dir() + "/" + name, dir + "/" + name, fs::copy_options::overwrite_existing);
+}
+
+void run_programs_on(const std::string& dir, const std::string& file, Outcome outcome) {
+    if (file == "tmap.raw") {
+        for (const Program& p : kTexturePrograms)
+            if (built(p.name)) expect_clean_end(p, dir, file, outcome);
+    } else if (file == "anim.spr" || file == "lunar.pcx") {
+        for (const Program& p : kSpritePrograms)
+            if (built(p.name)) expect_clean_end(p, dir, file, outcome);
+    }
+}
+
+// --- Damage made on purpose -----------------------------------------------------------
+
+// Changes the file's bytes; nullopt removes the file, and a Damage with as_directory puts
+// a directory in its place.
+using Change = std::function<std::optional<Bytes>(Bytes)>;
+
+struct Damage {
+    std::string name;  // test name: letters, digits, underscores
+    std::string file;
+    Change change;
+    Outcome outcome;
+    bool as_directory = false;
+};
+
+Change missing() {
+    return [](Bytes) -> std::optional<Bytes> { return std::nullopt; };
+}
+Change cut(long keep) {  // keep < 0 counts from the end
+    return [keep](Bytes b) -> std::optional<Bytes> {
+        const long n = keep < 0 ? static_cast<long>(b.size()) + keep : keep;
+        b.resize(static_cast<std::size_t>(std::clamp(n, 0L, static_cast<long>(b.size()))));
+        return b;
+    };
+}
+Change half() {
+    return [](Bytes b) -> std::optional<Bytes> {
+        b.resize(b.size() / 2);
+        return b;
+    };
+}
+Change grow(std::size_t extra) {
+    return [extra](Bytes b) -> std::optional<Bytes> {
+        b.resize(b.size() + extra, 0xC5);
+        return b;
+    };
+}
+Change set8(std::size_t at, std::uint8_t v) {
+    return [at, v](Bytes b) -> std::optional<Bytes> {
+        b.at(at) = v;
+        return b;
+    };
+}
+Change set16(std::size_t at, int v) {
+    return [at, v](Bytes b) -> std::optional<Bytes> {
+        b.at(at) = static_cast<std::uint8_t>(v & 0xFF);
+        b.at(at + 1) = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+        return b;
+    };
+}
+Change both(Change a, Change c) {
+    return [a, c](Bytes b) -> std::optional<Bytes> {
+        auto first = a(std::move(b));
+        return first ? c(std::move(*first)) : std::nullopt;
+    };
+}
+Change upper_signature() {
+    return [](Bytes b) -> std::optional<Bytes> {
+        for (std::size_t i = 2; i < 15; ++i) b.at(i) = static_cast<std::uint8_t>(std::toupper(b.at(i)));
+        return b;
+    };
+}
+Change other_file(const char* name) {
+    return [name](Bytes) -> std::optional<Bytes> { return testsupport::read_file(testsupport::data_dir() + "/" + name); };
+}
+
+// Offsets in the files: anim.spr has its version (0), signature (2), palette (15),
+// highest number (783), then records from 785 (flag, width, height, pixels);
+// lunar.pcx has its 128-byte header (manufacturer 0, bits per pixel 3, xmin 4, ymin 6,
+// xmax 8, ymax 10, planes 65, bytes per line 66), the rows, the marker and 768 bytes.
+std::vector<Damage> damages() {
+    using O = Outcome;
+    std::vector<Damage> d = {
+        // tmap.raw: a short file fills what it reaches and the program runs on.
+        {"tmap_missing", "tmap.raw", missing(), O::Fails},
+        {"tmap_directory", "tmap.raw", nullptr, O::Either, true},
+        {"tmap_empty", "tmap.raw", cut(0), O::Runs},
+        {"tmap_one_byte", "tmap.raw", cut(1), O::Runs},
+        {"tmap_palette_short", "tmap.raw", cut(767), O::Runs},
+        {"tmap_palette_only", "tmap.raw", cut(768), O::Runs},
+        {"tmap_one_texel", "tmap.raw", cut(769), O::Runs},
+        {"tmap_half", "tmap.raw", half(), O::Runs},
+        {"tmap_without_last_two_texels", "tmap.raw", cut(-2), O::Runs},
+        {"tmap_without_last_texel", "tmap.raw", cut(-1), O::Runs},
+        {"tmap_one_byte_long", "tmap.raw", grow(1), O::Runs},
+        {"tmap_a_megabyte_long", "tmap.raw", grow(1 << 20), O::Runs},
+
+        // anim.spr: the programs need images 0..29.
+        {"spr_missing", "anim.spr", missing(), O::Fails},
+        {"spr_directory", "anim.spr", nullptr, O::Fails, true},
+        {"spr_empty", "anim.spr", cut(0), O::Fails},
+        {"spr_version_only", "anim.spr", cut(2), O::Fails},
+        {"spr_signature_cut", "anim.spr", cut(9), O::Fails},
+        {"spr_palette_cut", "anim.spr", cut(400), O::Fails},
+        {"spr_no_highest_number", "anim.spr", cut(783), O::Fails},
+        {"spr_highest_number_cut", "anim.spr", cut(784), O::Fails},
+        {"spr_no_records", "anim.spr", cut(785), O::Fails},
+        {"spr_first_flag_cut", "anim.spr", cut(786), O::Fails},
+        {"spr_first_size_cut", "anim.spr", cut(789), O::Fails},
+        {"spr_first_pixels_cut", "anim.spr", cut(800), O::Fails},
+        {"spr_half", "anim.spr", half(), O::Fails},
+        {"spr_last_pixel_cut", "anim.spr", cut(-1), O::Either},
+        {"spr_upper_case_signature", "anim.spr", upper_signature(), O::Runs},
+        {"spr_wrong_signature", "anim.spr", set8(8, '_'), O::Fails},
+        {"spr_numbered_from_one", "anim.spr", set16(0, 3), O::Fails},
+        {"spr_version_most_negative", "anim.spr", set16(0, -32768), O::Fails},
+        {"spr_highest_28", "anim.spr", set16(783, 28), O::Fails},
+        {"spr_highest_max", "anim.spr", set16(783, 32767), O::Runs},
+        {"spr_highest_negative", "anim.spr", set16(783, -1), O::Fails},
+        {"spr_highest_most_negative", "anim.spr", set16(783, -32768), O::Fails},
+        {"spr_first_absent", "anim.spr", set16(785, 0), O::Fails},
+        {"spr_first_width_0", "anim.spr", set16(787, 0), O::Fails},
+        {"spr_first_width_negative", "anim.spr", set16(787, -1), O::Fails},
+        {"spr_first_height_0", "anim.spr", set16(789, 0), O::Fails},
+        {"spr_first_over_a_block", "anim.spr", both(set16(787, 32767), set16(789, 32767)), O::Fails},
+        {"spr_first_swallows_the_rest", "anim.spr", both(set16(787, 300), set16(789, 200)), O::Fails},
+        {"spr_is_a_picture", "anim.spr", other_file("lunar.pcx"), O::Fails},
+
+        // lunar.pcx: the programs need a 320 x 200 picture; a cut body loads (255s).
+        {"pcx_missing", "lunar.pcx", missing(), O::Fails},
+        {"pcx_directory", "lunar.pcx", nullptr, O::Fails, true},
+        {"pcx_empty", "lunar.pcx", cut(0), O::Fails},
+        {"pcx_header_cut", "lunar.pcx", cut(127), O::Fails},
+        {"pcx_header_only", "lunar.pcx", cut(128), O::Runs},
+        {"pcx_one_code", "lunar.pcx", cut(129), O::Runs},
+        {"pcx_half", "lunar.pcx", half(), O::Runs},
+        {"pcx_no_marker", "lunar.pcx", cut(-769), O::Runs},
+        {"pcx_no_palette", "lunar.pcx", cut(-768), O::Runs},
+        {"pcx_last_byte_cut", "lunar.pcx", cut(-1), O::Runs},
+        {"pcx_long", "lunar.pcx", grow(5000), O::Runs},
+        {"pcx_manufacturer_0", "lunar.pcx", set8(0, 0), O::Fails},
+        {"pcx_one_bit", "lunar.pcx", set8(3, 1), O::Fails},
+        {"pcx_three_planes", "lunar.pcx", set8(65, 3), O::Fails},
+        {"pcx_version_0", "lunar.pcx", set8(1, 0), O::Runs},
+        {"pcx_encoding_0", "lunar.pcx", set8(2, 0), O::Runs},
+        {"pcx_shifted_extents", "lunar.pcx", both(set16(4, 10), set16(8, 329)), O::Runs},
+        {"pcx_319_wide", "lunar.pcx", set16(8, 318), O::Fails},
+        {"pcx_640_wide", "lunar.pcx", set16(8, 639), O::Fails},
+        {"pcx_100_high", "lunar.pcx", set16(10, 99), O::Fails},
+        {"pcx_201_high", "lunar.pcx", set16(6, -1), O::Fails},
+        {"pcx_reversed_x", "lunar.pcx", set16(4, 320), O::Fails},
+        {"pcx_reversed_y", "lunar.pcx", set16(10, -200), O::Fails},
+        {"pcx_widest_extents", "lunar.pcx", both(set16(4, -32768), set16(8, 32767)), O::Fails},
+        {"pcx_bytes_per_line_0", "lunar.pcx", set16(66, 0), O::Runs},
+        {"pcx_bytes_per_line_max", "lunar.pcx", set16(66, 65535), O::Runs},
+        {"pcx_is_a_sprite_file", "lunar.pcx", other_file("anim.spr"), O::Fails},
+    };
+    return d;
+}
+
+class DamagedData : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedData, EveryReaderEndsCleanly) {
+    const Damage& d = GetParam();
+    testsupport::TempDir dir;
+    copy_data(dir.path());
+    const std::string path = dir.file(d.file);
+    if (d.as_directory) {
+        fs::remove(path);
+        fs::create_directory(path);
+    } else {
+        const auto changed = d.change(testsupport::read_file(path));
+        if (changed) ASSERT_TRUE(testsupport::write_file(path, *changed));
+        else fs::remove(path);
+    }
+    run_programs_on(dir.path(), d.file, d.outcome);
+    run_vgakit_on(dir.path(), d.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedData, ::testing::ValuesIn(damages()),
+                         [](const ::testing::TestParamInfo<Damage>& info) { return info.param.name; });
+
+// An empty data directory: the four programs with data files refuse it naming the first
+// file they miss; the six without data files run as usual.
+TEST(EmptyDataDirectory, OnlyTheProgramsWithDataFilesRefuseIt) {
+    testsupport::TempDir dir;
+    const struct {
+        Program program;
+        const char* file;  // nullptr: reads none
+    } cases[] = {
+        {kTexturePrograms[0], "tmap.raw"}, {kTexturePrograms[1], "tmap.raw"}, {kSpritePrograms[0], "anim.spr"},
+        {kSpritePrograms[1], "anim.spr"},  {{"shadeline1", "2"}, nullptr},    {{"shadeline2", "2"}, nullptr},
+        {{"shadeline3", "2"}, nullptr},    {{"flatpoly", "2"}, nullptr},      {{"gouraud", "2"}, nullptr},
+        {{"gouraudclip", "2"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        if (!built(c.program.name)) continue;
+        expect_clean_end(c.program, dir.path(), c.file ? c.file : "", c.file ? Outcome::Fails : Outcome::Runs);
+    }
+}
+
+// --- The fuzz corpus ------------------------------------------------------------------
+
+// Every seed (and every input kept from a fault found) of the readers' fuzzers, put in
+// the place of the file that fuzzer reads.
+struct Seed {
+    std::string path;
+    std::string file;  // the data file it replaces, or input.png for vgakit only
+    std::string name;
+};
+
+std::vector<Seed> seeds() {
+    const std::pair<const char*, const char*> harnesses[] = {
+        {"tmap_fuzzer", "tmap.raw"}, {"sprites_fuzzer", "anim.spr"}, {"pcx_fuzzer", "lunar.pcx"}, {"png_fuzzer", "input.png"}};
+    std::vector<Seed> out;
+    for (const auto& [harness, file] : harnesses) {
+        const fs::path dir = fs::path(testsupport::source_dir()) / "fuzz" / "corpus" / harness;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            std::string name = std::string(harness) + "_" + entry.path().filename().string();
+            for (char& c : name)
+                if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+            out.push_back({entry.path().string(), file, name});
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const Seed& a, const Seed& b) { return a.name < b.name; });
+    return out;
+}
+
+class CorpusFile : public ::testing::TestWithParam<Seed> {};
+
+TEST_P(CorpusFile, EveryReaderEndsCleanly) {
+    const Seed& s = GetParam();
+    testsupport::TempDir dir;
+    copy_data(dir.path());
+    fs::copy_file(s.path, dir.file(s.file), fs::copy_options::overwrite_existing);
+    run_programs_on(dir.path(), s.file, Outcome::Either);
+    run_vgakit_on(dir.path(), s.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CorpusFile, ::testing::ValuesIn(seeds()),
+                         [](const ::testing::TestParamInfo<Seed>& info) { return info.param.name; });
+
+}  // namespace
