@@ -169,6 +169,12 @@ protected:
                 return;
             }
         }
+        // giflib 5.2 forgets, without freeing, the previous image's own colour map when an
+        // image without one follows: free it first.
+        if (!local && gif_->Image.ColorMap) {
+            GifFreeMapObject(gif_->Image.ColorMap);
+            gif_->Image.ColorMap = nullptr;
+        }
         int w = right - left + 1, h = bottom - top + 1;
         bool ok = check(EGifPutImageDesc(gif_, left, top, w, h, false, local));
         GifFreeMapObject(local);

@@ -128,20 +128,24 @@ bool parse_ppm(const std::string& text, int& w, int& h, std::vector<std::uint8_t
     return true;
 }
 
-class ScopedDisplay {
+// Sets an environment variable (which the children inherit) for one scope.
+class ScopedEnv {
 public:
-    explicit ScopedDisplay(const std::string& display) {
-        const char* d = std::getenv("DISPLAY");
-        saved_ = d ? d : "";
-        had_ = d != nullptr;
-        setenv("DISPLAY", display.c_str(), 1);
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        saved_ = old ? old : "";
+        setenv(name, value.c_str(), 1);
     }
-    ~ScopedDisplay() {
-        if (had_) setenv("DISPLAY", saved_.c_str(), 1);
-        else unsetenv("DISPLAY");
+    ~ScopedEnv() {
+        if (had_) setenv(name_, saved_.c_str(), 1);
+        else unsetenv(name_);
     }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
+    const char* name_;
     std::string saved_;
     bool had_ = false;
 };
@@ -171,9 +175,13 @@ TEST(Window, ShowsTheProgramsPictureAndAKeyEndsIt) {
     close(pipefd[0]);
     ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
     number.erase(number.find('\n'));
-    ScopedDisplay display(":" + number);
+    ScopedEnv display("DISPLAY", ":" + number);
 
     // Scale 2 with the 4:3 shape: the 320 x 200 picture fills 640 x 480.
+    // SDL's display libraries (D-Bus, the GL driver) keep memory to the end of the process;
+    // the leak checker of a sanitizer build would turn that into the exit status.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ScopedEnv no_leak_check("ASAN_OPTIONS", std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0");
     testsupport::TempDir dir;
     Child program;
     ASSERT_TRUE(program.start({testsupport::bin("shadeline3"), "--scale", "2"}, -1, dir.path()));
