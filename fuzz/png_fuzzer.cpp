@@ -5,8 +5,14 @@
 //   256 palette entries and zeros past them;
 // - the file reader and the memory reader agree, and reading twice gives the same;
 // - what write_indexed_png writes from it reads back the same.
+// Every input is read as it is and again with the CRC of each whole chunk made right, so
+// that mutations get past libpng's checksums to the decoding behind them.
+#include <zlib.h>
+
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 #include "png_io.h"
@@ -24,9 +30,25 @@ bool one_line_naming(const std::string& error, const std::string& name) {
     return !error.empty() && error.find('\n') == std::string::npos && error.find(name) != std::string::npos;
 }
 
-}  // namespace
+std::uint32_t big_endian(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// The input with the CRC of every chunk that lies wholly inside it recomputed.
+std::vector<std::uint8_t> with_right_crcs(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> out(data, data + size);
+    std::size_t at = 8;
+    while (at + 12 <= size) {
+        const std::uint32_t length = big_endian(data + at);
+        if (length > size - at - 12) break;
+        const auto crc = static_cast<std::uint32_t>(crc32(0, out.data() + at + 4, static_cast<uInt>(length + 4)));
+        for (int i = 0; i < 4; ++i) out[at + 8 + length + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        at += 12 + length;
+    }
+    return out;
+}
+
+void check_one(const std::uint8_t* data, std::size_t size) {
     static fuzz::MemFile file("png");
     static fuzz::MemFile written("png-written");
     file.fill(data, size);
@@ -49,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ok) {
         FUZZ_CHECK(one_line_naming(error, "input.png"));
         FUZZ_CHECK(one_line_naming(file_error, file.path()));
-        return 0;
+        return;
     }
     FUZZ_CHECK(same(image, from_file));
     FUZZ_CHECK(image.width >= 1 && image.height >= 1);
@@ -61,11 +83,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Writing compresses every pixel; keep the round trip to pictures a fuzzer's
     // iteration can afford.
-    if (pixels > (std::size_t{1} << 20)) return 0;
+    if (pixels > (std::size_t{1} << 20)) return;
     FUZZ_CHECK(vgakit::write_indexed_png(written.path(), image, false, error));
     vgakit::IndexedImage back;
     FUZZ_CHECK(vgakit::read_indexed_png(written.path(), back, error));
     FUZZ_CHECK(back.width == image.width && back.height == image.height && back.pixels == image.pixels);
     FUZZ_CHECK(back.palette == image.palette && back.palette_size == 256);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    check_one(data, size);
+    const std::vector<std::uint8_t> fixed = with_right_crcs(data, size);
+    if (size > 0 && std::memcmp(fixed.data(), data, size) != 0) check_one(fixed.data(), fixed.size());
     return 0;
 }

@@ -41,7 +41,7 @@ void read_and_check(fuzz::MemFile& file, const std::uint8_t* data, std::size_t s
     prefill();
     std::FILE* f = std::fopen(file.path(), "rb");
     FUZZ_CHECK(f != nullptr);
-    texstart::read_pic(f);
+    FUZZ_CHECK(texstart::read_pic(f));  // a memory file has no read errors
     std::fclose(f);
     check(data, size);
 
