@@ -266,6 +266,16 @@ int main(int argc, char** argv) {
     sprite_seeds(dir, data);
     png_seeds(dir);
     tmap_seeds(data);
+    // vgakit's commands take every kind of file: a few of each, whole and cut.
+    const std::pair<const char*, const char*> for_vgakit[] = {
+        {"pcx_fuzzer", "16x8"},          {"pcx_fuzzer", "16x8-cut250"},   {"pcx_fuzzer", "3x2-padded"},
+        {"pcx_fuzzer", "wraps"},         {"sprites_fuzzer", "v4-thirty"}, {"sprites_fuzzer", "v3-two"},
+        {"sprites_fuzzer", "v4-gaps"},   {"sprites_fuzzer", "v4-two-cut790"}, {"png_fuzzer", "9x5-sbit6"},
+        {"png_fuzzer", "depth1"},        {"png_fuzzer", "depth4-interlaced"}, {"png_fuzzer", "9x5-sbit6-cut800"},
+    };
+    for (const auto& [harness, name] : for_vgakit)
+        seed("vgakit_fuzzer", std::string(harness).substr(0, std::string(harness).find('_')) + "-" + name,
+             slurp(root + "/" + harness + "/" + name));
     fs::remove_all(dir);
     std::printf("make_corpus: %d files in %s\n", written, root.c_str());
     return 0;

@@ -70,16 +70,17 @@ void expect_vgakit_clean_end(const std::vector<std::string>& args) {
     EXPECT_TRUE(ok || refused) << describe(r);
 }
 
-// The reading commands of vgakit for a file of this name.
+// The reading commands of vgakit for a file of this name (input.any: all of them).
 void run_vgakit_on(const std::string& dir, const std::string& file) {
     if (!built("vgakit")) return;
     const std::string path = dir + "/" + file;
     const std::string out = dir + "/vgakit-out";
+    const bool any = file == "input.any";
     expect_vgakit_clean_end({"info", path});
-    if (file == "tmap.raw") expect_vgakit_clean_end({"raw2png", path, out + ".png"});
-    if (file == "lunar.pcx") expect_vgakit_clean_end({"pcx2png", path, out + ".png"});
-    if (file == "anim.spr") expect_vgakit_clean_end({"spr2png", path, out, "--sheet"});
-    if (file == "input.png") {
+    if (any || file == "tmap.raw") expect_vgakit_clean_end({"raw2png", path, out + ".png"});
+    if (any || file == "lunar.pcx") expect_vgakit_clean_end({"pcx2png", path, out + ".png"});
+    if (any || file == "anim.spr") expect_vgakit_clean_end({"spr2png", path, out, "--sheet"});
+    if (any || file == "input.png") {
         expect_vgakit_clean_end({"png2pcx", path, out + ".pcx"});
         expect_vgakit_clean_end({"png2raw", path, out + ".raw"});
         expect_vgakit_clean_end({"png2spr", out + ".spr", path});
@@ -298,13 +299,14 @@ TEST(EmptyDataDirectory, OnlyTheProgramsWithDataFilesRefuseIt) {
 // the place of the file that fuzzer reads.
 struct Seed {
     std::string path;
-    std::string file;  // the data file it replaces, or input.png for vgakit only
+    std::string file;  // the data file it replaces, or input.png / input.any for vgakit only
     std::string name;
 };
 
 std::vector<Seed> seeds() {
     const std::pair<const char*, const char*> harnesses[] = {
-        {"tmap_fuzzer", "tmap.raw"}, {"sprites_fuzzer", "anim.spr"}, {"pcx_fuzzer", "lunar.pcx"}, {"png_fuzzer", "input.png"}};
+        {"tmap_fuzzer", "tmap.raw"}, {"sprites_fuzzer", "anim.spr"}, {"pcx_fuzzer", "lunar.pcx"},
+        {"png_fuzzer", "input.png"},  {"vgakit_fuzzer", "input.any"}};
     std::vector<Seed> out;
     for (const auto& [harness, file] : harnesses) {
         const fs::path dir = fs::path(testsupport::source_dir()) / "fuzz" / "corpus" / harness;
