@@ -33,6 +33,8 @@ public:
     }
 
     void finish(const Frame& f) override {
+        // The end state lasts until the end of the run, and at least one frame when the
+        // program drew it after its last kbhit.
         if (error_.empty() && (!any_ || differs(f))) record(f, std::max(f.number, last_end_ + 1));
         close();
     }

@@ -50,7 +50,6 @@ public:
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
     }
 
@@ -450,10 +449,6 @@ void WindowBackend::screenshot() {
 }  // namespace
 
 std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, std::string& error) {
-    if (!have_display()) {
-        error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run with --headless and --keys or --frames";
-        return nullptr;
-    }
     auto backend = std::make_unique<WindowBackend>(options, name);
     if (!backend->open(error)) return nullptr;
     return backend;
