@@ -8,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "kro.h"
 #include "support.h"
 
 namespace {
@@ -28,10 +32,10 @@ constexpr int kTimeLimit = 60;
 
 struct Program {
     const char* name;
-    const char* keys;  // enough keys to end every phase
+    const char* keys;  // a key for every phase; enough frames for the objects to wander
 };
-constexpr Program kTexturePrograms[] = {{"twirl", "1,2,3,4"}, {"pyramid", "2"}};
-constexpr Program kSpritePrograms[] = {{"fullpage", "3"}, {"dirtyrect", "3"}};
+constexpr Program kTexturePrograms[] = {{"twirl", "50,100,150,200"}, {"pyramid", "200"}};
+constexpr Program kSpritePrograms[] = {{"fullpage", "300"}, {"dirtyrect", "300"}};
 
 bool built(const char* name) { return fs::exists(testsupport::bin(name)); }
 
@@ -164,6 +168,28 @@ Change upper_signature() {
         return b;
     };
 }
+// A whole new anim.spr (version 4, the palette of the original) whose 30 images have
+// these sizes (the last size repeats), every pixel drawn (none transparent).
+Change sprites_sized(std::vector<std::pair<int, int>> sizes) {
+    return [sizes](Bytes original) -> std::optional<Bytes> {
+        std::vector<Bytes> blocks;
+        std::vector<kro::block> handles;
+        for (std::size_t n = 0; n < 30; ++n) {
+            const auto [w, h] = sizes[std::min(n, sizes.size() - 1)];
+            Bytes b(static_cast<std::size_t>(w) * h + 4, static_cast<std::uint8_t>(1 + n));
+            b[0] = static_cast<std::uint8_t>(w & 0xFF), b[1] = static_cast<std::uint8_t>(w >> 8);
+            b[2] = static_cast<std::uint8_t>(h & 0xFF), b[3] = static_cast<std::uint8_t>(h >> 8);
+            blocks.push_back(std::move(b));
+        }
+        for (auto& b : blocks) handles.push_back(b.data());
+        kro::color palette[256];
+        std::memcpy(palette, original.data() + 15, sizeof palette);
+        testsupport::TempDir tmp;
+        if (!kro::krosavesprites(tmp.file("s.spr").c_str(), palette, handles.data(), 0, 29, 4))
+            throw std::runtime_error("cannot write a sprite file of these sizes");
+        return testsupport::read_file(tmp.file("s.spr"));
+    };
+}
 Change other_file(const char* name) {
     return [name](Bytes) -> std::optional<Bytes> { return testsupport::read_file(testsupport::data_dir() + "/" + name); };
 }
@@ -219,6 +245,15 @@ std::vector<Damage> damages() {
         {"spr_first_over_a_block", "anim.spr", both(set16(787, 32767), set16(789, 32767)), O::Fails},
         {"spr_first_swallows_the_rest", "anim.spr", both(set16(787, 300), set16(789, 200)), O::Fails},
         {"spr_is_a_picture", "anim.spr", other_file("lunar.pcx"), O::Fails},
+        // Valid files with images far larger or smaller than the screen: they are drawn
+        // clipped wherever the objects wander.
+        {"spr_all_1x1", "anim.spr", sprites_sized({{1, 1}}), O::Runs},
+        {"spr_all_widest", "anim.spr", sprites_sized({{32767, 1}}), O::Runs},
+        {"spr_all_tallest", "anim.spr", sprites_sized({{1, 32767}}), O::Runs},
+        {"spr_all_at_the_block_limit", "anim.spr", sprites_sized({{3449, 19}}), O::Runs},
+        {"spr_all_nearly_square", "anim.spr", sprites_sized({{255, 256}}), O::Runs},
+        {"spr_small_first_then_large", "anim.spr", sprites_sized({{1, 1}, {300, 200}}), O::Runs},
+        {"spr_large_first_then_small", "anim.spr", sprites_sized({{300, 200}, {3, 3}}), O::Runs},
 
         // lunar.pcx: the programs need a 320 x 200 picture; a cut body loads (255s).
         {"pcx_missing", "lunar.pcx", missing(), O::Fails},
@@ -251,6 +286,8 @@ std::vector<Damage> damages() {
     };
     return d;
 }
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
 class DamagedData : public ::testing::TestWithParam<Damage> {};
 
@@ -321,6 +358,8 @@ std::vector<Seed> seeds() {
     std::sort(out.begin(), out.end(), [](const Seed& a, const Seed& b) { return a.name < b.name; });
     return out;
 }
+
+void PrintTo(const Seed& s, std::ostream* os) { *os << s.path; }
 
 class CorpusFile : public ::testing::TestWithParam<Seed> {};
 
