@@ -135,8 +135,30 @@ bool WindowBackend::open(std::string& error) {
         error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)" + hint;
         return false;
     }
+    // Only the display named in the environment will do: when it cannot be reached SDL
+    // would otherwise fall back to an invisible offscreen window, and the program would
+    // run with no way to end it. An SDL_VIDEODRIVER the user chose is honoured as it stands.
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool user_driver = chosen && *chosen;
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    std::string drivers, displays;
+    if (x && *x) {
+        drivers = "x11";
+        displays = std::string("\"") + x + "\"";
+    }
+    if (w && *w) {
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+        displays += (displays.empty() ? "\"" : " or \"") + std::string(w) + "\"";
+    }
+    if (!user_driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("no display (") + SDL_GetError() + ")" + hint;
+        error = "no display (cannot open " + (user_driver ? std::string(SDL_GetError()) : "the display " + displays) + ")" + hint;
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!user_driver && (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0))) {
+        error = "no display (cannot open the display " + displays + ")" + hint;
         return false;
     }
     wake_event_ = SDL_RegisterEvents(1);

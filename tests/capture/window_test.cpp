@@ -256,3 +256,26 @@ TEST(Window, ShowsTheProgramsPictureAndAKeyEndsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A display that is named but cannot be reached must not leave the program running in an
+// invisible window that no key can reach.
+TEST(Window, AnUnreachableDisplayIsNoDisplay) {
+    int n = 900;
+    while (n < 1000 && std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
+    ScopedEnv display("DISPLAY", ":" + std::to_string(n));
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string saved = wayland ? wayland : "";
+    unsetenv("WAYLAND_DISPLAY");
+    auto r = testsupport::run("shadeline1", {}, 20);
+    if (wayland) setenv("WAYLAND_DISPLAY", saved.c_str(), 1);
+    EXPECT_EQ(r.status, 2) << r.err;
+    std::string says = "cannot open the display \":";
+    says += std::to_string(n);
+    says += '"';
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+}
+
+}  // namespace
