@@ -263,8 +263,14 @@ namespace {
 // invisible window that no key can reach.
 TEST(Window, AnUnreachableDisplayIsNoDisplay) {
     int n = 900;
-    while (n < 1000 && std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) ++n;
-    ScopedEnv display("DISPLAY", ":" + std::to_string(n));
+    char socket[64];
+    for (; n < 1000; ++n) {
+        std::snprintf(socket, sizeof socket, "/tmp/.X11-unix/X%d", n);
+        if (!std::filesystem::exists(socket)) break;
+    }
+    std::string name = ":";
+    name += std::to_string(n);
+    ScopedEnv display("DISPLAY", name);
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     std::string saved = wayland ? wayland : "";
     unsetenv("WAYLAND_DISPLAY");
