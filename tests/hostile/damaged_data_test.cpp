@@ -109,8 +109,8 @@ void run_programs_on(const std::string& dir, const std::string& file, Outcome ou
 
 // --- Damage made on purpose -----------------------------------------------------------
 
-// Changes the file's bytes; nullopt removes the file, and a Damage with as_directory puts
-// a directory in its place.
+// Changes the file's bytes; nullopt removes the file. A Damage with a Special puts
+// something other than a file in its place instead.
 using Change = std::function<std::optional<Bytes>(Bytes)>;
 
 struct Damage {
@@ -118,7 +118,7 @@ struct Damage {
     std::string file;
     Change change;
     Outcome outcome;
-    bool as_directory = false;
+    enum class Special { None, Directory, EndlessZeros, SymlinkLoop } special = Special::None;
 };
 
 Change missing() {
@@ -200,10 +200,13 @@ Change other_file(const char* name) {
 // xmax 8, ymax 10, planes 65, bytes per line 66), the rows, the marker and 768 bytes.
 std::vector<Damage> damages() {
     using O = Outcome;
+    using S = Damage::Special;
     std::vector<Damage> d = {
         // tmap.raw: a short file fills what it reaches and the program runs on.
         {"tmap_missing", "tmap.raw", missing(), O::Fails},
-        {"tmap_directory", "tmap.raw", nullptr, O::Either, true},
+        {"tmap_directory", "tmap.raw", nullptr, O::Either, S::Directory},
+        {"tmap_endless_zeros", "tmap.raw", nullptr, O::Runs, S::EndlessZeros},
+        {"tmap_symlink_loop", "tmap.raw", nullptr, O::Fails, S::SymlinkLoop},
         {"tmap_empty", "tmap.raw", cut(0), O::Runs},
         {"tmap_one_byte", "tmap.raw", cut(1), O::Runs},
         {"tmap_palette_short", "tmap.raw", cut(767), O::Runs},
@@ -217,7 +220,9 @@ std::vector<Damage> damages() {
 
         // anim.spr: the programs need images 0..29.
         {"spr_missing", "anim.spr", missing(), O::Fails},
-        {"spr_directory", "anim.spr", nullptr, O::Fails, true},
+        {"spr_directory", "anim.spr", nullptr, O::Fails, S::Directory},
+        {"spr_endless_zeros", "anim.spr", nullptr, O::Fails, S::EndlessZeros},
+        {"spr_symlink_loop", "anim.spr", nullptr, O::Fails, S::SymlinkLoop},
         {"spr_empty", "anim.spr", cut(0), O::Fails},
         {"spr_version_only", "anim.spr", cut(2), O::Fails},
         {"spr_signature_cut", "anim.spr", cut(9), O::Fails},
@@ -257,7 +262,9 @@ std::vector<Damage> damages() {
 
         // lunar.pcx: the programs need a 320 x 200 picture; a cut body loads (255s).
         {"pcx_missing", "lunar.pcx", missing(), O::Fails},
-        {"pcx_directory", "lunar.pcx", nullptr, O::Fails, true},
+        {"pcx_directory", "lunar.pcx", nullptr, O::Fails, S::Directory},
+        {"pcx_endless_zeros", "lunar.pcx", nullptr, O::Fails, S::EndlessZeros},
+        {"pcx_symlink_loop", "lunar.pcx", nullptr, O::Fails, S::SymlinkLoop},
         {"pcx_empty", "lunar.pcx", cut(0), O::Fails},
         {"pcx_header_cut", "lunar.pcx", cut(127), O::Fails},
         {"pcx_header_only", "lunar.pcx", cut(128), O::Runs},
@@ -296,9 +303,13 @@ TEST_P(DamagedData, EveryReaderEndsCleanly) {
     testsupport::TempDir dir;
     copy_data(dir.path());
     const std::string path = dir.file(d.file);
-    if (d.as_directory) {
-        fs::remove(path);
+    if (d.special != Damage::Special::None) fs::remove(path);
+    if (d.special == Damage::Special::Directory) {
         fs::create_directory(path);
+    } else if (d.special == Damage::Special::EndlessZeros) {
+        fs::create_symlink("/dev/zero", path);
+    } else if (d.special == Damage::Special::SymlinkLoop) {
+        fs::create_symlink(path, path);
     } else {
         const auto changed = d.change(testsupport::read_file(path));
         if (changed) ASSERT_TRUE(testsupport::write_file(path, *changed));
