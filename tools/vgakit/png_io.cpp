@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace vgakit {
 
@@ -63,8 +64,13 @@ bool decode(png_structp png, png_infop info, const std::string& name, IndexedIma
     if (depth < 8) png_set_packing(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    pixels.assign(static_cast<std::size_t>(width) * height, 0);
-    rows.resize(height);
+    try {
+        pixels.assign(static_cast<std::size_t>(width) * height, 0);
+        rows.resize(height);
+    } catch (const std::bad_alloc&) {
+        error = name + ": " + std::to_string(width) + " x " + std::to_string(height) + " is more than memory holds";
+        return false;
+    }
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + static_cast<std::size_t>(y) * width;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
@@ -110,14 +116,22 @@ bool read_indexed_png(const std::string& path, IndexedImage& image, std::string&
     std::vector<std::uint8_t> bytes;
     std::uint8_t buf[65536];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        bytes.insert(bytes.end(), buf, buf + n);
-        if (bytes.size() > (std::size_t{1} << 30)) break;
+    bool too_large = false;
+    try {
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+            bytes.insert(bytes.end(), buf, buf + n);
+            if (bytes.size() > (std::size_t{1} << 30)) {
+                too_large = true;
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        too_large = true;
     }
     bool read_error = std::ferror(f);
     std::fclose(f);
-    if (read_error) {
-        error = "cannot read " + path;
+    if (read_error || too_large) {
+        error = (too_large ? path + ": too large to read" : "cannot read " + path);
         return false;
     }
     return read_indexed_png_memory(bytes.data(), bytes.size(), path, image, error, max_pixels);
