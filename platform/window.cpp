@@ -390,8 +390,13 @@ void WindowBackend::close_window() {
 
 void WindowBackend::request_frame() {
     if (ready_.load(std::memory_order_acquire) || want_frame_.load(std::memory_order_relaxed)) return;
-    want_frame_.store(true, std::memory_order_seq_cst);
-    cv_.notify_all();  // a program waiting in getch or in a pause offers it at once
+    {
+        // Under the lock, so that a program about to wait in getch or in a pause cannot
+        // miss the request between looking at it and waiting.
+        std::lock_guard lock(m_);
+        want_frame_.store(true, std::memory_order_seq_cst);
+    }
+    cv_.notify_all();
     raise_attention();
 }
 
