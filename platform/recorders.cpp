@@ -20,7 +20,6 @@ namespace pc {
 
 namespace {
 
-constexpr std::size_t kRecordBytes = kVideoBytes + 768;
 
 // The frame choice shared by the recorders. A recorded frame covers the program's
 // frames (start, end] of the run: frame number m covers (previous end, m].
