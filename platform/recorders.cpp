@@ -20,7 +20,6 @@ namespace pc {
 
 namespace {
 
-
 // The frame choice shared by the recorders. A recorded frame covers the program's
 // frames (start, end] of the run: frame number m covers (previous end, m].
 class SampledRecorder : public Recorder {
