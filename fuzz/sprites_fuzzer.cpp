@@ -4,8 +4,9 @@
 //   any entry of the array changes;
 // - otherwise the palette takes the file's bytes 15..782 as far as the file reaches and
 //   keeps the rest; entries outside 0..29 are never touched; every loaded sprite is a
-//   block of positive size within the block limit; with a version of 3 or less there is
-//   no sprite 0;
+//   block of positive size within the block limit, and the entries are exactly those
+//   of the model below (the loading rules, with the toolkit's documented choices for
+//   what they leave open);
 // - a second load gives the same palette and the same blocks; a load of the range 5..6
 //   gives the same sprites 5 and 6 and touches nothing else;
 // - when the k-th sprite's block cannot be allocated, that entry stays null and every
@@ -15,6 +16,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "harness.h"
 #include "kro.h"
@@ -47,6 +49,41 @@ bool same_block(kro::block a, kro::block b) {
 }
 
 bool same_palette(const kro::color* a, const kro::color* b) { return std::memcmp(a, b, 768) == 0; }
+
+// The sprites 0..29 of a file with a right signature, by the loading rules: words past the
+// end read as -1; records from the first number (1 for versions up to 3, else 0) to the
+// highest; a present sprite of a size no block has ends the loading; a sprite the file
+// ends in the middle of has 0 for its missing pixels; sprites out of range are passed over.
+std::vector<std::vector<std::uint8_t>> model_sprites(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::vector<std::uint8_t>> out(30);
+    std::size_t at = 0;
+    auto word = [&]() -> std::int32_t {
+        if (at + 2 > size) {
+            at = size + 2;
+            return -1;
+        }
+        at += 2;
+        return static_cast<std::int16_t>(data[at - 2] | (data[at - 1] << 8));
+    };
+    const std::int32_t first = word() <= 3 ? 1 : 0;
+    at = 783;
+    const std::int32_t highest = word();
+    for (std::int32_t n = first; n <= highest; ++n) {
+        if (word() != 1) continue;
+        const std::int32_t w = word(), h = word();
+        if (w < 1 || h < 1 || w > 32767 || h > 32767 || std::int64_t{w} * h + 4 > kro::kMaxBlockBytes) break;
+        const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+        if (n < 30) {
+            auto& b = out[static_cast<std::size_t>(n)];
+            b.assign(4 + pixels, 0);
+            b[0] = static_cast<std::uint8_t>(w & 0xFF), b[1] = static_cast<std::uint8_t>(w >> 8);
+            b[2] = static_cast<std::uint8_t>(h & 0xFF), b[3] = static_cast<std::uint8_t>(h >> 8);
+            for (std::size_t i = 0; i < pixels && at + i < size; ++i) b[4 + i] = data[at + i];
+        }
+        at += pixels;
+    }
+    return out;
+}
 
 std::int16_t load(const char* path, kro::color* palette, kro::block* sprites, std::int16_t start, std::int16_t end) {
     fuzz::Scribble scribble;
@@ -85,15 +122,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < 768; ++i)
         FUZZ_CHECK(pal_bytes[i] == (15 + i < size ? data[15 + i] : before_bytes[i]));
     for (int i = 30; i < kSlots; ++i) FUZZ_CHECK(sprites[i] == &sentinels[i]);
-    const std::int16_t version = static_cast<std::int16_t>(data[0] | (data[1] << 8));
+    const auto model = model_sprites(data, size);
     long count = 0;
     for (int n = 0; n < 30; ++n) {
         kro::block b = sprites[n];
+        const auto& m = model[static_cast<std::size_t>(n)];
+        FUZZ_CHECK((b == nullptr) == m.empty());
         if (!b) continue;
         FUZZ_CHECK(b != &sentinels[n]);
         FUZZ_CHECK(kro::krogetblockwidth(b) >= 1 && kro::krogetblockheight(b) >= 1);
         FUZZ_CHECK(static_cast<long>(block_bytes(b)) <= kro::kMaxBlockBytes);
-        FUZZ_CHECK(!(n == 0 && version <= 3));
+        FUZZ_CHECK(block_bytes(b) == m.size() && std::memcmp(b, m.data(), m.size()) == 0);
         ++count;
     }
     FUZZ_CHECK(kro::testing::live_blocks() == live + count);
