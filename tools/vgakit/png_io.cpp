@@ -50,6 +50,7 @@ bool decode(png_structp png, png_infop info, const std::string& name, IndexedIma
         return false;
     }
     png_set_user_limits(png, 1u << 16, 1u << 16);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);  // unused chunks: not buffered whole
     png_read_info(png, info);
     png_get_IHDR(png, info, &width, &height, &depth, &type, &interlace, nullptr, nullptr);
     if (type != PNG_COLOR_TYPE_PALETTE) {
