@@ -52,7 +52,7 @@ void load_pic() {
 }
 
 void make_tables() {
-    // 180 and 256 are single-precision constants in the original recipe; both are exact
+    // 180 and 256 are single-precision constants in the recipe; both are exact
     // in float, so computing in double loses nothing. 3.1415 is a double constant.
     const double deg = static_cast<double>(180.0f);
     const double scale = static_cast<double>(256.0f);
