@@ -250,24 +250,9 @@ TEST(RawRecording, RecordsAreTheDumpsOfTheRecordedFrames) {
     }
 }
 
-// A program on PATH, or empty.
-std::string on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string all = path ? path : "";
-    std::size_t pos = 0;
-    while (pos <= all.size()) {
-        std::size_t colon = all.find(':', pos);
-        std::string dir = all.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (colon == std::string::npos) break;
-        pos = colon + 1;
-    }
-    return {};
-}
 
 TEST(RawRecording, ConverterTurnsRecordsIntoTheirColours) {
-    std::string python = on_path("python3");
+    std::string python = testsupport::on_path("python3");
     if (python.empty()) GTEST_SKIP() << "python3 is not installed";
     testsupport::TempDir dir;
     std::string raw = dir.file("run.raw"), rgb = dir.file("run.rgb");
@@ -328,7 +313,7 @@ TEST(Recording, FilesThatCannotBeWrittenFailTheRun) {
 
 // A python3 that has Pillow, or empty.
 std::string python_with_pillow() {
-    for (std::string py : {on_path("python3"), std::string("/usr/bin/python3")}) {
+    for (std::string py : {testsupport::on_path("python3"), std::string("/usr/bin/python3")}) {
         if (py.empty()) continue;
         if (testsupport::run(py, {"-c", "import PIL"}).status == 0) return py;
     }

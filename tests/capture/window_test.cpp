@@ -26,20 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string find_tool(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string all = path ? path : "";
-    std::size_t pos = 0;
-    while (pos <= all.size()) {
-        std::size_t colon = all.find(':', pos);
-        std::string dir = all.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (colon == std::string::npos) break;
-        pos = colon + 1;
-    }
-    return {};
-}
 
 // A child process that the test starts and always ends.
 class Child {
@@ -151,8 +137,8 @@ private:
 };
 
 TEST(Window, ShowsTheProgramsPictureAndAKeyEndsIt) {
-    std::string xvfb = find_tool("Xvfb"), xdotool = find_tool("xdotool"), xwd = find_tool("xwd"),
-                xwdtopnm = find_tool("xwdtopnm");
+    std::string xvfb = testsupport::on_path("Xvfb"), xdotool = testsupport::on_path("xdotool"), xwd = testsupport::on_path("xwd"),
+                xwdtopnm = testsupport::on_path("xwdtopnm");
     if (xvfb.empty() || xdotool.empty() || xwd.empty() || xwdtopnm.empty())
         GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwdtopnm (scripts/setup test installs them)";
 

@@ -18,6 +18,21 @@ extern char** environ;
 
 namespace testsupport {
 
+std::string on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string all = path ? path : "/usr/bin:/bin";
+    std::size_t pos = 0;
+    while (pos <= all.size()) {
+        std::size_t colon = all.find(':', pos);
+        std::string dir = all.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string::npos) break;
+        pos = colon + 1;
+    }
+    return {};
+}
+
 std::string bin(const std::string& name) { return std::string(MODE13_BIN_DIR) + "/" + name; }
 std::string data_dir() { return MODE13_DATA_DIR; }
 std::string source_dir() { return MODE13_SOURCE_DIR; }

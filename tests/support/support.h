@@ -19,6 +19,9 @@ struct RunResult {
 // limit in seconds after which it is killed (signal set to SIGKILL).
 RunResult run(const std::string& exe, const std::vector<std::string>& args, int seconds = 60);
 
+// The full path of an executable found on PATH, or empty when there is none.
+std::string on_path(const std::string& name);
+
 // build/bin/NAME.
 std::string bin(const std::string& name);
 // build/data (the data files the build makes).

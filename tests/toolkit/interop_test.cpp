@@ -15,20 +15,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::string on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return "";
-}
 
 // A python3 that can import Pillow: the system one first (where python3-pil lives).
 std::string pillow_python() {
-    for (const std::string& p : {std::string("/usr/bin/python3"), on_path("python3")}) {
+    for (const std::string& p : {std::string("/usr/bin/python3"), testsupport::on_path("python3")}) {
         if (p.empty() || access(p.c_str(), X_OK) != 0) continue;
         if (testsupport::run(p, {"-c", "import PIL.Image"}, 60).status == 0) return p;
     }
@@ -112,7 +102,7 @@ protected:
 };
 
 TEST_F(Interop, OurPicturesDecodeIdenticallyInNetpbm) {
-    const std::string pcxtoppm = on_path("pcxtoppm");
+    const std::string pcxtoppm = testsupport::on_path("pcxtoppm");
     if (pcxtoppm.empty()) GTEST_SKIP() << "netpbm's pcxtoppm is not installed";
     std::uint32_t seed = 1;
     for (const auto& s : kSizes) {
@@ -153,7 +143,7 @@ TEST_F(Interop, OurPicturesDecodeIdenticallyInPillow) {
 }
 
 TEST_F(Interop, NetpbmPicturesLoadIdentically) {
-    const std::string ppmtopcx = on_path("ppmtopcx");
+    const std::string ppmtopcx = testsupport::on_path("ppmtopcx");
     if (ppmtopcx.empty()) GTEST_SKIP() << "netpbm's ppmtopcx is not installed";
     std::uint32_t seed = 200;
     for (const auto& s : kSizes) {
