@@ -15,7 +15,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-
 // A python3 that can import Pillow: the system one first (where python3-pil lives).
 std::string pillow_python() {
     for (const std::string& p : {std::string("/usr/bin/python3"), testsupport::on_path("python3")}) {
