@@ -2,7 +2,6 @@
 // Each test skips when its tool is not installed (scripts/setup installs them).
 #include <cctype>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
