@@ -11,24 +11,16 @@
 #include <vector>
 
 #include "harness.h"
+#include "palettes.h"
 #include "kro.h"
 #include "kro_testing.h"
 
 namespace {
 
+using fuzz::fill_pattern;
+using fuzz::same_palette;
+
 std::int32_t word(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] | (p[1] << 8)); }
-
-void fill_pattern(kro::color* palette) {
-    for (int i = 0; i < 256; ++i)
-        palette[i] = {static_cast<std::uint8_t>(100 + i % 90), static_cast<std::uint8_t>(64 + i % 100),
-                      static_cast<std::uint8_t>(70 + i % 120)};
-}
-
-bool same_palette(const kro::color* a, const kro::color* b) {
-    for (int i = 0; i < 256; ++i)
-        if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b) return false;
-    return true;
-}
 
 // The decoding rules: rows of width bytes, count bytes C0h..FFh with the excess of a
 // count dropped at the end of a row, FFh for every byte past the end of the file, then

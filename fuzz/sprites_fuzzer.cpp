@@ -19,19 +19,17 @@
 #include <vector>
 
 #include "harness.h"
+#include "palettes.h"
 #include "kro.h"
 #include "kro_testing.h"
 
 namespace {
 
+using fuzz::fill_pattern;
+using fuzz::same_palette;
+
 constexpr int kSlots = 40;  // the 30 the loader may fill, and a guard beyond
 std::uint8_t sentinels[kSlots];
-
-void fill_pattern(kro::color* palette) {
-    for (int i = 0; i < 256; ++i)
-        palette[i] = {static_cast<std::uint8_t>(100 + i % 90), static_cast<std::uint8_t>(64 + i % 100),
-                      static_cast<std::uint8_t>(70 + i % 120)};
-}
 
 void fill_sentinels(kro::block* a) {
     for (int i = 0; i < kSlots; ++i) a[i] = &sentinels[i];
@@ -47,8 +45,6 @@ bool same_block(kro::block a, kro::block b) {
     if (!a || !b || is_sentinel(a) || is_sentinel(b)) return a == b;
     return block_bytes(a) == block_bytes(b) && std::memcmp(a, b, block_bytes(a)) == 0;
 }
-
-bool same_palette(const kro::color* a, const kro::color* b) { return std::memcmp(a, b, 768) == 0; }
 
 // The sprites 0..29 of a file with a right signature, by the loading rules: words past the
 // end read as -1; records from the first number (1 for versions up to 3, else 0) to the
