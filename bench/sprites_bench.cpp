@@ -26,15 +26,19 @@ private:
     std::filesystem::path saved_;
 };
 
-void BM_fullpage_frame(benchmark::State& state) {
+// A fresh machine and toolkit, and the program's graphics loaded as its main does.
+template <void (*reset)(), void (*load_graphics)()>
+void start_program() {
     pc::reset();
     kro::reset();
-    fullpage::reset();
-    {
-        InData in;
-        kro::vga256();
-        fullpage::load_graphics();
-    }
+    reset();
+    InData in;
+    kro::vga256();
+    load_graphics();
+}
+
+void BM_fullpage_frame(benchmark::State& state) {
+    start_program<fullpage::reset, fullpage::load_graphics>();
     fullpage::initialize_sprites();
     for (auto _ : state) {
         fullpage::copypage(fullpage::backgroundscreen, fullpage::workscreen);
@@ -48,14 +52,7 @@ void BM_fullpage_frame(benchmark::State& state) {
 BENCHMARK(BM_fullpage_frame);
 
 void BM_dirtyrect_frame(benchmark::State& state) {
-    pc::reset();
-    kro::reset();
-    dirtyrect::reset();
-    {
-        InData in;
-        kro::vga256();
-        dirtyrect::load_graphics();
-    }
+    start_program<dirtyrect::reset, dirtyrect::load_graphics>();
     dirtyrect::initialize_sprites();
     for (auto _ : state) {
         dirtyrect::erase_sprites();
@@ -70,14 +67,7 @@ BENCHMARK(BM_dirtyrect_frame);
 
 // The part of a fullpage frame that dirtyrect saves: one whole page.
 void BM_fullpage_copypage(benchmark::State& state) {
-    pc::reset();
-    kro::reset();
-    fullpage::reset();
-    {
-        InData in;
-        kro::vga256();
-        fullpage::load_graphics();
-    }
+    start_program<fullpage::reset, fullpage::load_graphics>();
     for (auto _ : state) {
         fullpage::copypage(fullpage::workscreen, nullptr);
         benchmark::ClobberMemory();
