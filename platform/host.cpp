@@ -275,6 +275,9 @@ struct HostState {
     bool finished = false;
     std::string data_dir;
 
+    // Every scripted key has come and been read: from now on a key is always waiting.
+    bool keys_run_out() const { return schedule.exhausted() && keys_read >= scripted_listed; }
+
     void finish() {
         if (finished) return;
         finished = true;
@@ -294,7 +297,7 @@ void on_kbhit(std::uint64_t n) {
     if (!host) return;
     if (host->schedule.active()) {
         if (host->schedule.key_at(n)) push_key(' ');
-        else if (host->schedule.exhausted() && host->keys_read >= host->scripted_listed && keys_waiting() == 0)
+        else if (host->keys_run_out() && keys_waiting() == 0)
             push_key(' ');
     }
     if (!host->recorders.empty() || host->backend) {
@@ -312,7 +315,7 @@ void mode_changed(int before, int after) {
 
 void wait_for_key() {
     if (!host) return;
-    if (host->schedule.active() && host->schedule.exhausted() && host->keys_read >= host->scripted_listed) {
+    if (host->keys_run_out()) {
         push_key(' ');
         return;
     }
