@@ -252,3 +252,137 @@ TEST(Window, AnUnreachableDisplayIsNoDisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window's title, read through xdotool.
+std::string title_of(const XTools& x, const std::string& window) {
+    return testsupport::run(x.xdotool, {"getwindowname", window}).out;
+}
+
+// The "key" lines of a key log.
+std::vector<std::string> key_lines(const std::string& path) {
+    auto bytes = testsupport::read_file(path);
+    std::string text(bytes.begin(), bytes.end());
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) break;  // a line still being written
+        std::string line = text.substr(at, end - at);
+        if (line.rfind("key ", 0) == 0 || line.rfind("getch ", 0) == 0) out.push_back(line);
+        at = end + 1;
+    }
+    return out;
+}
+
+// A window at its default pace shows 70 frames/s; F10 doubles the pace, F9 halves it,
+// doubling past the top step is unlimited and F9 comes back from there; none of these
+// keys reaches the program.
+TEST(Window, TheSpeedKeysChangeThePaceAndTheTitleShowsIt) {
+    XTools x;
+    if (!x.all()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup test installs them)";
+    ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ScopedEnv display("DISPLAY", server.display());
+    testsupport::TempDir dir;
+    Child program;
+    ASSERT_TRUE(program.start({testsupport::bin("shadeline3"), "--record-keys", dir.file("s.keys")}, -1, dir.path()));
+    auto found = testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", "^shadeline3"}, 20);
+    ASSERT_EQ(found.status, 0) << "no window appeared: " << found.err;
+    std::string window = found.out.substr(0, found.out.find('\n'));
+    ASSERT_EQ(testsupport::run(x.xdotool, {"mousemove", "--window", window, "20", "20"}).status, 0);
+
+    // "shadeline3 - 70 frames/s at 70 (could run 380,000)": the measured rate near the pace.
+    std::string title;
+    EXPECT_TRUE(wait_until(20, [&] {
+        title = title_of(x, window);
+        int shown = 0;
+        return std::sscanf(title.c_str(), "shadeline3 - %d frames/s at 70 (could run", &shown) == 1 && shown >= 63 &&
+               shown <= 77;
+    })) << title;
+
+    struct Step {
+        std::vector<std::string> keys;
+        const char* title_has;
+    };
+    const Step steps[] = {
+        {{"F10"}, " at 140 "},
+        {{"F9", "F9"}, " at 35 "},
+        {{"F9", "F9", "F9", "F9", "F9", "F9", "F9"}, " at 1 "},  // the bottom step
+        {{"F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10"},
+         "(unlimited)"},
+        {{"F9"}, " at 8,192 "},  // back from unlimited to the last paced step
+    };
+    for (const Step& s : steps) {
+        std::vector<std::string> words{"key"};
+        words.insert(words.end(), s.keys.begin(), s.keys.end());
+        ASSERT_EQ(testsupport::run(x.xdotool, words).status, 0);
+        EXPECT_TRUE(wait_until(10, [&] { return (title = title_of(x, window)).find(s.title_has) != std::string::npos; }))
+            << s.title_has << " not in " << title;
+    }
+    EXPECT_TRUE(key_lines(dir.file("s.keys")).empty()) << "a speed key reached the program";
+    ASSERT_EQ(testsupport::run(x.xdotool, {"key", "space"}).status, 0);
+    EXPECT_EQ(program.wait(10), 0);
+    auto keys = key_lines(dir.file("s.keys"));
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_NE(keys[0].find(" 32"), std::string::npos) << keys[0];
+}
+
+// A twirl session played in a window, its keys sent by xdotool, and its replay headless
+// give the same dump; the run's clock (real time here) comes with the replay, and both
+// dumps are the independent model's.
+TEST(Window, ASessionPlayedInAWindowReplaysHeadlessToTheSameFrames) {
+    XTools x;
+    if (!x.all()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup test installs them)";
+    ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ScopedEnv display("DISPLAY", server.display());
+    testsupport::TempDir dir;
+    std::string log = dir.file("session.keys");
+    Child program;
+    ASSERT_TRUE(program.start({testsupport::bin("twirl"), "--data", testsupport::data_dir(), "--fps", "140",
+                               "--record-keys", log, "--dump", dir.file("window.bin")},
+                              -1, dir.path()));
+    auto found = testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", "^twirl"}, 20);
+    ASSERT_EQ(found.status, 0) << "no window appeared: " << found.err;
+    std::string window = found.out.substr(0, found.out.find('\n'));
+    ASSERT_EQ(testsupport::run(x.xdotool, {"mousemove", "--window", window, "20", "20"}).status, 0);
+    // One key per phase, each sent once the previous one has reached the program.
+    const char* keys[] = {"a", "Return", "space", "Escape"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(testsupport::run(x.xdotool, {"key", keys[i]}).status, 0);
+        ASSERT_TRUE(wait_until(10, [&] { return key_lines(log).size() == i + 1; })) << "key " << keys[i] << " was not read";
+    }
+    ASSERT_EQ(program.wait(20), 0);
+    auto window_dump = testsupport::read_file(dir.file("window.bin"));
+    ASSERT_EQ(window_dump.size(), 64768u);
+
+    auto replayed = testsupport::run("twirl", {"--headless", "--replay", log, "--data", testsupport::data_dir(), "--dump",
+                                               dir.file("replay.bin")});
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_TRUE(testsupport::read_file(dir.file("replay.bin")) == window_dump) << "the replay drew other frames";
+
+    // The model, given the keys' frames and the clock from the log.
+    std::string python = testsupport::on_path("python3");
+    if (python.empty()) GTEST_SKIP() << "python3 is not installed: the model is not run";
+    auto text_bytes = testsupport::read_file(log);
+    std::string text(text_bytes.begin(), text_bytes.end());
+    std::size_t at = text.find("\nclock ");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string clock = text.substr(at + 7, text.find('\n', at + 1) - at - 7);
+    std::string frames;
+    for (const std::string& line : key_lines(log)) {
+        std::size_t sp = line.find(' ', 4);
+        frames += (frames.empty() ? "" : ",") + line.substr(4, sp - 4);
+    }
+    auto model = testsupport::run(python, {testsupport::source_dir() + "/tests/texture/reference.py", "--data",
+                                           testsupport::data_dir(), "--hash", "twirl", frames, clock},
+                                  120);
+    ASSERT_EQ(model.status, 0) << model.err;
+    EXPECT_EQ(model.out.substr(0, 16), testsupport::fnv1a(window_dump)) << "keys at " << frames << ", clock " << clock;
+}
+
+}  // namespace
