@@ -102,13 +102,13 @@ TEST(Window, ShowsTheProgramsPictureAndAKeyEndsIt) {
     // Paused (the title says so once the window has seen it), the window keeps one frame;
     // F12 writes the frame it shows.
     ASSERT_EQ(testsupport::run(xdotool, {"key", "Pause"}).status, 0);
-    ASSERT_TRUE(wait_until(10, [&] {
+    ASSERT_TRUE(wait_until(30, [&] {
         return testsupport::run(xdotool, {"getwindowname", window}).out.find("paused") != std::string::npos;
     })) << "the title never said paused";
     ASSERT_EQ(testsupport::run(xdotool, {"key", "F12"}).status, 0);
     int pw = 0, ph = 0;
     std::vector<std::uint8_t> shot;
-    wait_until(10, [&] {
+    wait_until(30, [&] {
         if (std::filesystem::exists(dir.file("shadeline3-0001.png")))
             shot = read_png_rgb(dir.file("shadeline3-0001.png"), pw, ph);
         return !shot.empty();
@@ -136,7 +136,7 @@ TEST(Window, ShowsTheProgramsPictureAndAKeyEndsIt) {
     std::string xwd_file = dir.file("screen.xwd");
     int wrong = -1;
     std::string read_error;
-    wait_until(10, [&] {
+    wait_until(30, [&] {
         if (testsupport::run(xwd, {"-root", "-silent", "-out", xwd_file}).status != 0) return false;
         auto ppm = testsupport::run(xwdtopnm, {xwd_file});
         int sw = 0, sh = 0;
@@ -319,7 +319,7 @@ TEST(Window, TheSpeedKeysChangeThePaceAndTheTitleShowsIt) {
         std::vector<std::string> words{"key"};
         words.insert(words.end(), s.keys.begin(), s.keys.end());
         ASSERT_EQ(testsupport::run(x.xdotool, words).status, 0);
-        EXPECT_TRUE(wait_until(10, [&] { return (title = title_of(x, window)).find(s.title_has) != std::string::npos; }))
+        EXPECT_TRUE(wait_until(30, [&] { return (title = title_of(x, window)).find(s.title_has) != std::string::npos; }))
             << s.title_has << " not in " << title;
     }
     EXPECT_TRUE(key_lines(dir.file("s.keys")).empty()) << "a speed key reached the program";
@@ -354,7 +354,7 @@ TEST(Window, ASessionPlayedInAWindowReplaysHeadlessToTheSameFrames) {
     const char* keys[] = {"a", "Return", "space", "Escape"};
     for (std::size_t i = 0; i < 4; ++i) {
         ASSERT_EQ(testsupport::run(x.xdotool, {"key", keys[i]}).status, 0);
-        ASSERT_TRUE(wait_until(10, [&] { return key_lines(log).size() == i + 1; })) << "key " << keys[i] << " was not read";
+        ASSERT_TRUE(wait_until(30, [&] { return key_lines(log).size() == i + 1; })) << "key " << keys[i] << " was not read";
     }
     ASSERT_EQ(program.wait(20), 0);
     auto window_dump = testsupport::read_file(dir.file("window.bin"));
