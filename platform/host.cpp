@@ -14,11 +14,6 @@
 
 namespace pc {
 
-std::uint8_t dac_to_8bit(std::uint8_t v) {
-    v &= 0x3F;
-    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
-
 void dac_to_argb(const Rgb* dac, std::uint32_t out[256]) {
     for (int i = 0; i < 256; ++i)
         out[i] = 0xFF000000u | (std::uint32_t{dac_to_8bit(dac[i].r)} << 16) |

@@ -23,8 +23,6 @@ struct Frame {
     std::uint64_t number;        // kbhit calls so far
 };
 
-// Turns DAC entries into 8-bit intensities by bit replication (v << 2 | v >> 4).
-std::uint8_t dac_to_8bit(std::uint8_t v);
 // 0xAARRGGBB for each DAC entry (alpha 0xFF), the one RGB conversion every backend uses.
 void dac_to_argb(const Rgb* dac, std::uint32_t out[256]);
 

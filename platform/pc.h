@@ -66,6 +66,9 @@ private:
     std::uint64_t version_ = 1;
 };
 
+// A 6-bit DAC value (the low 6 bits of v) as 8 bits, by bit replication: 0 -> 0, 63 -> 255.
+inline std::uint8_t dac_to_8bit(std::uint8_t v) { return static_cast<std::uint8_t>((v & 63) << 2 | (v & 63) >> 4); }
+
 // The standard VGA default 256-colour palette, as mode 13h loads it into the DAC.
 const Rgb (&default_palette())[256];
 
@@ -138,6 +141,10 @@ std::string data_directory();
 
 // Ends the program for a data file that cannot be used: "<name>: <problem> (looked in <dir>)".
 [[noreturn]] void fail_data_file(const char* name, const std::string& problem);
+
+// A warning that does not stop the program (a data file shorter than its format, say):
+// message as one line on stderr.
+void warn(const std::string& message);
 
 // A fresh machine: video memory and DAC zeroed, text mode, empty key queue, rand state 1,
 // frame count 0, no host attached. For tests.
