@@ -60,7 +60,7 @@ std::string sprite_file_shortfall(const std::uint8_t* data, std::size_t size, co
     std::size_t pos = kSpriteHeaderBytes;
     for (int n = first; n <= highest; ++n) {
         const std::string which = "sprite " + std::to_string(n);
-        const std::string absent = which + (n < highest ? ".." + std::to_string(highest) : "");
+        const std::string absent = n < highest ? "sprites " + std::to_string(n) + ".." + std::to_string(highest) : which;
         if (size - pos < 2)
             return start(name, size) + (pos == size ? "ends before the record of " : "ends inside the record of ") +
                    which + " (its header counts sprites up to " + std::to_string(highest) + "); " + absent +

@@ -367,6 +367,35 @@ TEST(EmptyDataDirectory, OnlyTheProgramsWithDataFilesRefuseIt) {
     }
 }
 
+// The warning names the file, its length and what it should hold, and the run goes on.
+TEST(ShortDataFiles, WarnInOneLineWhatTheyShouldHold) {
+    const struct {
+        Program program;
+        const char* file;
+        long keep;
+        const char* line;
+    } cases[] = {
+        {kTexturePrograms[0], "tmap.raw", 1000,
+         "tmap.raw: warning: 1000 bytes, a texture file holds 66304 (768 palette bytes and 256 x 256 texels); the "
+         "missing texels read as 0"},
+        {kSpritePrograms[0], "lunar.pcx", 3000,
+         "lunar.pcx: warning: 3000 bytes, ends before its 320 x 200 picture does (row 55 of its run-length data); "
+         "the missing pixels and palette bytes read as 255"},
+        {kSpritePrograms[1], "anim.spr", 785,
+         "anim.spr: warning: 785 bytes, ends before the record of sprite 0 (its header counts sprites up to 29); "
+         "sprites 0..29 read as absent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!built(c.program.name)) continue;
+        testsupport::TempDir dir;
+        copy_data(dir.path());
+        ASSERT_TRUE(testsupport::write_file(dir.file(c.file), *cut(c.keep)(testsupport::read_file(dir.file(c.file)))));
+        const auto r = testsupport::run(c.program.name, {"--headless", "--keys", "3", "--data", dir.path()}, kTimeLimit);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string(c.line) + "\n");
+    }
+}
+
 // --- The fuzz corpus ------------------------------------------------------------------
 
 // Every seed (and every input kept from a fault found) of the readers' fuzzers, put in
