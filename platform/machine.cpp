@@ -1,4 +1,5 @@
 // The emulated PC's state and the services the programs call.
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -215,6 +216,15 @@ long time(long* out) {
     long now = host ? host->clock() : static_cast<long>(std::time(nullptr));
     if (out) *out = now;
     return now;
+}
+
+void warn(const std::string& message) {
+    // One line whatever the message holds, written at once: the run goes on after it.
+    std::string line = message;
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 void reset() {

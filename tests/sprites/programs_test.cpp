@@ -82,9 +82,9 @@ struct Broken {
 const std::vector<Broken>& broken_cases() {
     static const std::vector<Broken> cases = {
         {"no sprite file", [](const testsupport::TempDir& d) { write_picture(d.file("lunar.pcx"), 320, 200); },
-         "anim.spr: cannot be opened"},
+         "anim.spr: cannot open: No such file or directory"},
         {"no picture", [](const testsupport::TempDir& d) { write_sprites(d.file("anim.spr"), thirty({{9, 9}})); },
-         "lunar.pcx: cannot be opened"},
+         "lunar.pcx: cannot open: No such file or directory"},
         {"29 images",
          [](const testsupport::TempDir& d) {
              auto sizes = thirty({{9, 9}});
