@@ -7,19 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "png_handlers.h"
+
 namespace pngio {
-
-namespace {
-
-void on_error(png_structp png, png_const_charp message) {
-    auto* text = static_cast<std::string*>(png_get_error_ptr(png));
-    if (text) *text = message;
-    png_longjmp(png, 1);
-}
-
-void on_warning(png_structp, png_const_charp) {}
-
-}  // namespace
 
 bool write_indexed(const std::string& path, std::uint32_t width, std::uint32_t height, const std::uint8_t* const* rows,
                    const Rgb8 (&palette)[256], int palette_count, const Extras& extras, std::string& error) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,6 +256,26 @@ TEST(Window, AnUnreachableDisplayIsNoDisplay) {
 
 namespace {
 
+// A program in a window on a private X server, the pointer over it (keys go where the
+// pointer is: there is no window manager to give focus). window is empty when it failed.
+struct WindowRun {
+    Xvfb server;
+    std::unique_ptr<ScopedEnv> display;
+    Child program;
+    std::string window;
+
+    WindowRun(const XTools& x, const std::string& name, std::vector<std::string> args, const std::string& cwd) {
+        if (server.display().empty()) return;
+        display = std::make_unique<ScopedEnv>("DISPLAY", server.display());
+        args.insert(args.begin(), testsupport::bin(name));
+        if (!program.start(args, -1, cwd)) return;
+        auto found = testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", "^" + name}, 20);
+        if (found.status != 0) return;
+        std::string w = found.out.substr(0, found.out.find('\n'));
+        if (testsupport::run(x.xdotool, {"mousemove", "--window", w, "20", "20"}).status == 0) window = w;
+    }
+};
+
 // The window's title, read through xdotool.
 std::string title_of(const XTools& x, const std::string& window) {
     return testsupport::run(x.xdotool, {"getwindowname", window}).out;
@@ -283,16 +304,11 @@ TEST(Window, TheSpeedKeysChangeThePaceAndTheTitleShowsIt) {
     XTools x;
     if (!x.all()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup test installs them)";
     ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
-    Xvfb server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    ScopedEnv display("DISPLAY", server.display());
     testsupport::TempDir dir;
-    Child program;
-    ASSERT_TRUE(program.start({testsupport::bin("shadeline3"), "--record-keys", dir.file("s.keys")}, -1, dir.path()));
-    auto found = testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", "^shadeline3"}, 20);
-    ASSERT_EQ(found.status, 0) << "no window appeared: " << found.err;
-    std::string window = found.out.substr(0, found.out.find('\n'));
-    ASSERT_EQ(testsupport::run(x.xdotool, {"mousemove", "--window", window, "20", "20"}).status, 0);
+    WindowRun run(x, "shadeline3", {"--record-keys", dir.file("s.keys")}, dir.path());
+    ASSERT_FALSE(run.window.empty()) << "no window appeared";
+    const std::string& window = run.window;
+    Child& program = run.program;
 
     // "shadeline3 - 70 frames/s at 70 (could run 380,000)": the measured rate near the pace.
     std::string title;
@@ -337,19 +353,13 @@ TEST(Window, ASessionPlayedInAWindowReplaysHeadlessToTheSameFrames) {
     XTools x;
     if (!x.all()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup test installs them)";
     ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
-    Xvfb server;
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    ScopedEnv display("DISPLAY", server.display());
     testsupport::TempDir dir;
     std::string log = dir.file("session.keys");
-    Child program;
-    ASSERT_TRUE(program.start({testsupport::bin("twirl"), "--data", testsupport::data_dir(), "--fps", "140",
-                               "--record-keys", log, "--dump", dir.file("window.bin")},
-                              -1, dir.path()));
-    auto found = testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", "^twirl"}, 20);
-    ASSERT_EQ(found.status, 0) << "no window appeared: " << found.err;
-    std::string window = found.out.substr(0, found.out.find('\n'));
-    ASSERT_EQ(testsupport::run(x.xdotool, {"mousemove", "--window", window, "20", "20"}).status, 0);
+    WindowRun run(x, "twirl",
+                  {"--data", testsupport::data_dir(), "--fps", "140", "--record-keys", log, "--dump", dir.file("window.bin")},
+                  dir.path());
+    ASSERT_FALSE(run.window.empty()) << "no window appeared";
+    Child& program = run.program;
     // One key per phase, each sent once the previous one has reached the program.
     const char* keys[] = {"a", "Return", "space", "Escape"};
     for (std::size_t i = 0; i < 4; ++i) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "in_process.h"
 #include "options.h"
 #include "run.h"
 #include "pc.h"
@@ -16,14 +17,8 @@
 
 namespace {
 
-// Runs fn under the host in this process with the given options; returns the status.
 int run_in_process(std::vector<std::string> args, void (*fn)()) {
-    std::vector<char*> argv;
-    static char name[] = "hosttest";
-    argv.push_back(name);
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return pc::run(static_cast<int>(argv.size() - 1), argv.data(), "hosttest", fn);
+    return testsupport::run_in_process("hosttest", std::move(args), fn);
 }
 
 void set_mode(int mode) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "in_process.h"
 #include "pace.h"
 #include "pc.h"
 #include "replay.h"
@@ -22,12 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 int run_in_process(std::vector<std::string> args, void (*fn)()) {
-    std::vector<char*> argv;
-    static char name[] = "pacetest";
-    argv.push_back(name);
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return pc::run(static_cast<int>(argv.size() - 1), argv.data(), "pacetest", fn);
+    return testsupport::run_in_process("pacetest", std::move(args), fn);
 }
 
 std::vector<Clock::time_point> returned_at;  // when each kbhit returned

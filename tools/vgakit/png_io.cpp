@@ -9,19 +9,12 @@
 #include <memory>
 #include <new>
 
+#include "png_handlers.h"
 #include "pngio.h"
 
 namespace vgakit {
 
 namespace {
-
-void on_error(png_structp png, png_const_charp message) {
-    auto* text = static_cast<std::string*>(png_get_error_ptr(png));
-    if (text) *text = message;
-    png_longjmp(png, 1);
-}
-
-void on_warning(png_structp, png_const_charp) {}
 
 struct MemoryReader {
     const std::uint8_t* data;
@@ -96,7 +89,7 @@ bool read_indexed_png_memory(const std::uint8_t* data, std::size_t size, const s
         return false;
     }
     std::string message;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, on_error, on_warning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, pngio::on_error, pngio::on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(&png, &info, nullptr);
