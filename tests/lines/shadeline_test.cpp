@@ -82,7 +82,8 @@ TEST_P(ShadelineVersions, EmptyRunDrawsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ShadelineVersions,
-                         ::testing::Values(&shadeline1::shadeline, &shadeline2::shadeline, &shadeline3::shadeline));
+                         ::testing::Values(&shadeline1::shadeline, &shadeline2::shadeline, &shadeline3::shadeline),
+                         [](const auto& info) { return "shadeline" + std::to_string(info.index + 1); });
 
 TEST(ShadelineAgreement, TheFirstTwoVersionsDrawWhatTheThirdDraws) {
     // A spread of runs, rising, falling and wrapping, drawn by each version on a fresh screen.
