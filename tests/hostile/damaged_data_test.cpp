@@ -39,7 +39,13 @@ struct Program {
 constexpr Program kTexturePrograms[] = {{"twirl", "50,100,150,200"}, {"pyramid", "200"}};
 constexpr Program kSpritePrograms[] = {{"fullpage", "300"}, {"dirtyrect", "300"}};
 
-bool built(const char* name) { return fs::exists(testsupport::bin(name)); }
+// Every program and vgakit are part of the build: one that is missing fails its runs
+// rather than leaving them out.
+bool built(const char* name) {
+    const bool there = fs::exists(testsupport::bin(name));
+    EXPECT_TRUE(there) << name << " is not built";
+    return there;
+}
 
 std::string describe(const testsupport::RunResult& r) {
     return "status " + std::to_string(r.status) + ", signal " + std::to_string(r.signal) + ", stderr:\n" + r.err;
@@ -406,12 +412,13 @@ struct Seed {
     std::string name;
 };
 
+constexpr std::pair<const char*, const char*> kHarnesses[] = {
+    {"tmap_fuzzer", "tmap.raw"}, {"sprites_fuzzer", "anim.spr"}, {"pcx_fuzzer", "lunar.pcx"},
+    {"png_fuzzer", "input.png"},  {"vgakit_fuzzer", "input.any"}};
+
 std::vector<Seed> seeds() {
-    const std::pair<const char*, const char*> harnesses[] = {
-        {"tmap_fuzzer", "tmap.raw"}, {"sprites_fuzzer", "anim.spr"}, {"pcx_fuzzer", "lunar.pcx"},
-        {"png_fuzzer", "input.png"},  {"vgakit_fuzzer", "input.any"}};
     std::vector<Seed> out;
-    for (const auto& [harness, file] : harnesses) {
+    for (const auto& [harness, file] : kHarnesses) {
         const fs::path dir = fs::path(testsupport::source_dir()) / "fuzz" / "corpus" / harness;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(dir, ec)) {
@@ -440,5 +447,14 @@ TEST_P(CorpusFile, EveryReaderEndsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CorpusFile, ::testing::ValuesIn(seeds()),
                          [](const ::testing::TestParamInfo<Seed>& info) { return info.param.name; });
+
+// The corpus is read with errors ignored, so a moved or empty corpus directory would
+// quietly leave its reader untested.
+TEST(Corpus, EveryReaderHasSeeds) {
+    const std::vector<Seed> all = seeds();
+    for (const auto& [harness, file] : kHarnesses)
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Seed& s) { return s.file == file; }))
+            << "no seeds for " << harness;
+}
 
 }  // namespace

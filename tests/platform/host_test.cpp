@@ -338,10 +338,24 @@ TEST(HostExecutable, NoDisplayWithoutHeadlessSaysWhatToDo) {
 TEST(HostExecutable, HelpListsEveryOption) {
     auto r = testsupport::run("shadeline1", {"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* opt : {"--headless", "--keys", "--frames", "--dump", "--screenshot", "--clock", "--data",
-                            "--bench", "--scale", "--fullscreen", "--square-pixels", "--record", "--record-raw",
-                            "--every", "--gif-fps", "--help"})
-        EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+    // Each option has a line of its own that starts with it: "  --keys F1,F2,...  ...".
+    // Options that are only named in other lines (--keys and --frames in --headless's,
+    // --record in --record-raw's) do not count.
+    std::vector<std::string> listed;
+    const std::regex option_line("  (--[a-z-]+)( .*)?");
+    for (std::size_t at = 0, end; at < r.out.size(); at = end + 1) {
+        end = r.out.find('\n', at);
+        if (end == std::string::npos) end = r.out.size();
+        std::smatch m;
+        const std::string line = r.out.substr(at, end - at);
+        if (std::regex_match(line, m, option_line)) listed.push_back(m[1]);
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"--bench", "--clock", "--data", "--dump", "--every", "--fps",
+                                                "--frames", "--fullscreen", "--gif-fps", "--headless", "--help",
+                                                "--keys", "--record", "--record-keys", "--record-raw", "--replay",
+                                                "--scale", "--screenshot", "--square-pixels"}))
+        << r.out;
 }
 
 TEST(HostExecutable, BenchCountsKbhitCalls) {

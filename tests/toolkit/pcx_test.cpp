@@ -272,8 +272,9 @@ TEST_F(Pcx, EveryBlockAndPaletteWrittenLoadsBackUnchanged) {
         state = state * 1103515245u + 12345u;
         return (state >> 8) % n;
     };
-    const int sizes[][2] = {{1, 1}, {320, 200}, {3, 1}, {1, 5}, {17, 9}, {255, 257}, {63, 65}, {64, 64}, {65, 3},
-                            {321, 7}, {1023, 1}, {32767, 1}, {2, 32765}, {99, 101}};
+    // 3449 x 19 is the largest block there is (65531 pixels and the 4-byte header).
+    const int sizes[][2] = {{1, 1}, {320, 200}, {3, 1}, {1, 5}, {17, 9}, {255, 256}, {3449, 19}, {63, 65}, {64, 64},
+                            {65, 3}, {321, 7}, {1023, 1}, {32767, 1}, {2, 32765}, {99, 101}};
     for (int round = 0; round < 40; ++round) {
         int w, h;
         if (round < static_cast<int>(std::size(sizes))) {
@@ -282,7 +283,7 @@ TEST_F(Pcx, EveryBlockAndPaletteWrittenLoadsBackUnchanged) {
             w = 1 + static_cast<int>(next(400)), h = 1 + static_cast<int>(next(65531 / w < 300 ? 65531 / w : 300));
         }
         SCOPED_TRACE(testing::Message() << w << "x" << h << " round " << round);
-        if (long{w} * h + 4 > 65535) continue;
+        ASSERT_LE(long{w} * h + 4, 65535) << "larger than a block";
         // Runs of random lengths and values, high values included.
         Bytes pixels(static_cast<std::size_t>(w) * h);
         for (std::size_t i = 0; i < pixels.size();) {
