@@ -54,7 +54,7 @@ std::string usage(const char* program) {
            "  --every K            record every K-th frame (default 1)\n"
            "  --gif-fps F          frames per second of the GIF's timeline (default 70)\n"
            "  --clock SECONDS      the calendar time that time() reports (default: real time)\n"
-           "  --data DIR           where data files are read (default: the current directory)\n"
+           "  --data DIR           where data files are read (default: here, then the program's own)\n"
            "  --bench              at exit print frames, seconds and frames/s on stdout\n"
            "  --scale N            window size: N times 320 x 240 (default: fit the desktop)\n"
            "  --fullscreen         start in fullscreen (Alt+Enter toggles)\n"

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "data_lookup.h"
 #include "keys.h"
 
 namespace pc {
@@ -30,15 +31,15 @@ void restore_text_mode() {
 // What the machine reports to during the run.
 class Session : public HostLink {
 public:
-    Session(const Options& options, Backend& backend, std::vector<std::unique_ptr<Recorder>> recorders)
+    Session(const Options& options, Backend& backend, std::vector<std::unique_ptr<Recorder>> recorders,
+            const std::string& program_dir)
         : options_(options), schedule_(options.keys, options.frames_every), scripted_listed_(options.keys.size()),
           backend_(backend.wants_frames() ? &backend : nullptr), backend_modes_(&backend) {
         for (auto& r : recorders) (r->wants_frames() ? recorders_ : end_only_).push_back(std::move(r));
-        std::string dir = options.data.empty() ? std::string(".") : options.data;
         std::error_code ec;
-        auto abs = std::filesystem::absolute(dir, ec);
-        data_dir_ = ec ? dir : abs.lexically_normal().string();
-        if (data_dir_.size() > 1 && data_dir_.back() == '/') data_dir_.pop_back();
+        std::string cwd = std::filesystem::current_path(ec).string();
+        data_places_ = data_places(options.data, ec ? std::string(".") : cwd, program_dir);
+        looked_in_ = join_places(data_places_);
     }
 
     void on_kbhit(std::uint64_t n) override {
@@ -75,11 +76,15 @@ public:
         return static_cast<long>(std::time(nullptr));
     }
 
+    // The programs read their files one after the other and report a bad one at once, so
+    // the last lookup is the one a failure is about.
     std::string data_path(const char* name) override {
-        return (options_.data.empty() ? std::string(".") : options_.data) + "/" + name;
+        DataFile f = find_data_file(data_places_, name);
+        looked_in_ = f.looked_in;
+        return f.path;
     }
 
-    std::string data_directory() override { return data_dir_; }
+    std::string data_directory() override { return looked_in_; }
 
     // The end captures: at the switch back to text mode, or when the program returns.
     void finish() {
@@ -122,7 +127,8 @@ private:
     std::vector<std::unique_ptr<Recorder>> recorders_;  // at every kbhit and at the end
     std::vector<std::unique_ptr<Recorder>> end_only_;   // only at the end
     bool finished_ = false;
-    std::string data_dir_;
+    std::vector<std::string> data_places_;
+    std::string looked_in_;  // where the last data file was found, or every place looked
 };
 
 void (*current_program)() = nullptr;
@@ -141,8 +147,8 @@ int stop_requested() { return stop_status.load(std::memory_order_relaxed); }
 void clear_stop() { stop_status.store(0, std::memory_order_relaxed); }
 
 int run_session(const Options& options, const char* name, void (*program)(), Backend& backend,
-                std::vector<std::unique_ptr<Recorder>> recorders) {
-    Session session(options, backend, std::move(recorders));
+                std::vector<std::unique_ptr<Recorder>> recorders, const std::string& program_dir) {
+    Session session(options, backend, std::move(recorders), program_dir);
     reset();
     attach(&session);
     current_program = program;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "backend.h"
@@ -12,9 +13,10 @@ namespace pc {
 
 // Runs program on a fresh machine with backend showing it and recorders recording it,
 // then restores text mode, closes the recorders and reports on stderr (and the --bench
-// line on stdout). Returns the exit status (see run()).
+// line on stdout). Data files are looked for as data_places() says, program_dir being the
+// executable's directory (empty: none). Returns the exit status (see run()).
 int run_session(const Options& options, const char* name, void (*program)(), Backend& backend,
-                std::vector<std::unique_ptr<Recorder>> recorders);
+                std::vector<std::unique_ptr<Recorder>> recorders, const std::string& program_dir = {});
 
 // Asks the running program to end through its normal exit, as a closed window does (a
 // key, Escape, is then always waiting); the run exits with status. Safe to call from a

@@ -1,6 +1,7 @@
 // The native host's run(): options, the window or headless backend, the recorders, and
 // SIGINT/SIGTERM ending the program through its normal exit.
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 
 #include "recorders.h"
@@ -39,6 +40,14 @@ private:
     void (*old_term_)(int);
 };
 
+// The directory of the running executable (its data is found from there), or empty when
+// the system does not say.
+std::string executable_directory() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
 }  // namespace
 
 int run(int argc, char** argv, const char* name, void (*program)()) {
@@ -68,7 +77,7 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
         return 1;
     }
     StopSignals signals;
-    int status = run_session(options, name, program, *backend, std::move(recorders));
+    int status = run_session(options, name, program, *backend, std::move(recorders), executable_directory());
     backend.reset();
     return status;
 }
