@@ -385,6 +385,21 @@ TEST(HostOptions, MistakesAreRefusedWithAMessage) {
         {{"--gif-fps", "nan"}, "--gif-fps"},
         {{"--dump", ""}, "needs a file"},
         {{"--headless=yes"}, "takes no value"},
+        // Accepted once, and then doing nothing or something else than asked.
+        {{"--frames", "10", "--frames", "20"}, "--frames is given twice"},
+        {{"--data=a", "--data", "b"}, "--data is given twice"},
+        {{"--every", "5"}, "needs --record or --record-raw"},
+        {{"--gif-fps", "50", "--record-raw", "x"}, "needs --record F.gif"},
+        {{"--screenshot", "x.jpg"}, "writes a PNG"},
+        {{"--record", "x.png"}, "writes a GIF"},
+        {{"--headless", "--frames", "1", "--scale", "2"}, "--scale is about the window"},
+        {{"--headless", "--frames", "1", "--square-pixels"}, "--square-pixels is about the window"},
+        // Well written but too large: said so, not called a format mistake.
+        {{"--keys", "99999999999999999999"}, "--keys frame number 99999999999999999999 is too large (at most 18446744073709551615)"},
+        {{"--keys", "1,18446744073709551616"}, "too large"},
+        {{"--frames", "99999999999999999999"}, "--frames 99999999999999999999 is too large"},
+        {{"--every", "99999999999999999999"}, "--every 99999999999999999999 is too large"},
+        {{"--clock", "-99999999999999999999"}, "out of range"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> words{"prog"};
@@ -398,15 +413,36 @@ TEST(HostOptions, MistakesAreRefusedWithAMessage) {
     }
 }
 
+TEST(HostOptions, TheEdgesOfTheRefusalsAreAccepted) {
+    const std::vector<std::string> cases[] = {
+        {"--keys", "18446744073709551615"},
+        {"--screenshot", "SHOT.PNG", "--record", "run.Gif"},
+        {"--screenshot", "/dev/stdout", "--record", "/dev/full"},  // no extension: taken as it is
+        {"--every", "2", "--record-raw", "-"},
+        {"--gif-fps", "50", "--record", "r.gif"},
+        {"--scale", "2", "--square-pixels", "--fullscreen"},
+        {"--help", "-h"},
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> words{"prog"};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        pc::Options o;
+        std::string error;
+        EXPECT_TRUE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error)) << args[0] << ": " << error;
+    }
+}
+
 TEST(HostOptions, ValuesAreTakenInBothForms) {
-    std::vector<std::string> words{"prog", "--headless", "--keys=1,5,9", "--clock", "-3", "--data=/d",
-                                   "--scale", "4", "--every=2", "--gif-fps", "12.5", "--square-pixels"};
+    std::vector<std::string> words{"prog", "--keys=1,5,9", "--clock", "-3", "--data=/d", "--scale", "4",
+                                   "--every=2", "--gif-fps", "12.5", "--square-pixels", "--record=r.gif"};
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     pc::Options o;
     std::string error;
     ASSERT_TRUE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error)) << error;
-    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.record_gif, "r.gif");
     EXPECT_EQ(o.keys, (std::vector<std::uint64_t>{1, 5, 9}));
     EXPECT_EQ(*o.clock, -3);
     EXPECT_EQ(o.data, "/d");
@@ -419,7 +455,8 @@ TEST(HostOptions, ValuesAreTakenInBothForms) {
 // --- The executables ------------------------------------------------------------------------------------
 
 TEST(HostExecutable, UsageMistakesExitWithStatusTwoAndOneLine) {
-    for (const auto& args : {std::vector<std::string>{"--headless"}, std::vector<std::string>{"--nope"}}) {
+    for (const auto& args : {std::vector<std::string>{"--headless"}, std::vector<std::string>{"--nope"},
+                             std::vector<std::string>{"--headless", "--keys", "1", "--screenshot", "x.jpg"}}) {
         auto r = testsupport::run("shadeline1", args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
