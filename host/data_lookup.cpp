@@ -9,6 +9,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef MODE13_DATA_FROM_BIN
+#define MODE13_DATA_FROM_BIN "../share/mode13/data"
+#endif
+constexpr const char* kInstalledData = MODE13_DATA_FROM_BIN;
+
 std::string normalized(const fs::path& p) {
     std::error_code ec;
     fs::path abs = fs::absolute(p, ec);
@@ -24,7 +29,7 @@ std::vector<std::string> data_places(const std::string& data_option, const std::
     if (!data_option.empty()) return {normalized(data_option)};
     std::vector<std::string> places{normalized(current_dir.empty() ? "." : current_dir)};
     if (!program_dir.empty()) {
-        for (const char* relative : {"../data", "../share/mode13/data"}) {
+        for (const char* relative : {"../data", kInstalledData}) {
             std::string p = normalized(fs::path(program_dir) / relative);
             if (std::find(places.begin(), places.end(), p) == places.end()) places.push_back(p);
         }
