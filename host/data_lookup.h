@@ -21,9 +21,9 @@ struct DataFile {
 };
 
 // The file name in the first of places that holds it (whatever it is: an unreadable file
-// or a directory there is reported by whoever opens it, not passed over). When none does: the name in
-// the first place, which fails to open with the system's reason, and every place looked
-// (join_places).
+// or a directory there is reported by whoever opens it, not passed over). When none does:
+// the name in the first place, which fails to open with the system's reason, and every
+// place looked (join_places).
 DataFile find_data_file(const std::vector<std::string>& places, const std::string& name);
 
 // The places as a message lists them: separated by ", ".

@@ -154,11 +154,12 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             have_keys = true;
         } else if (arg == "--frames") {
             if (!take()) return false;
-            if (read_number(value, o.frames_every) == Number::too_large) {
+            Number got = read_number(value, o.frames_every);
+            if (got == Number::too_large) {
                 error = too_large<std::uint64_t>("--frames", value);
                 return false;
             }
-            if (!parse_number(value, o.frames_every) || o.frames_every == 0) {
+            if (got != Number::ok || o.frames_every == 0) {
                 error = "--frames takes a whole number of frames from 1 (got \"" + value + "\")";
                 return false;
             }
@@ -178,12 +179,13 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         } else if (arg == "--clock") {
             if (!take()) return false;
             long seconds = 0;
-            if (read_number(value, seconds) == Number::too_large) {
+            Number got = read_number(value, seconds);
+            if (got == Number::too_large) {
                 error = "--clock " + value + " is out of range (from " + std::to_string(std::numeric_limits<long>::min()) +
                         " to " + std::to_string(std::numeric_limits<long>::max()) + ")";
                 return false;
             }
-            if (!parse_number(value, seconds)) {
+            if (got != Number::ok) {
                 error = "--clock takes whole seconds since 1970 (got \"" + value + "\")";
                 return false;
             }
@@ -196,11 +198,12 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             }
         } else if (arg == "--every") {
             if (!take()) return false;
-            if (read_number(value, o.every) == Number::too_large) {
+            Number got = read_number(value, o.every);
+            if (got == Number::too_large) {
                 error = too_large<std::uint64_t>("--every", value);
                 return false;
             }
-            if (!parse_number(value, o.every) || o.every == 0) {
+            if (got != Number::ok || o.every == 0) {
                 error = "--every takes a whole number from 1 (got \"" + value + "\")";
                 return false;
             }
