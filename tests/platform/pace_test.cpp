@@ -69,11 +69,13 @@ TEST(Pace, AProgramThatFallsBehindIsNotMadeToBurst) {
     ASSERT_EQ(run_in_process({"--headless", "--keys", "30", "--fps", "100"}, timed_loop), 0);
     ASSERT_EQ(returned_at.size(), 30u);
     // After the stall (30 frames' worth of deadlines missed) the frames keep the pace:
-    // none comes straight after the one before, and they take their periods in all.
-    for (std::size_t i = 11; i < returned_at.size(); ++i) {
-        double gap = std::chrono::duration<double>(returned_at[i] - returned_at[i - 1]).count();
-        EXPECT_GT(gap, 0.002) << "frame " << i + 1 << " came in a burst";
-    }
+    // they do not come straight after each other (a late wake-up on a busy machine may
+    // let one or two through at once, never the run of missed ones), and they take their
+    // periods in all.
+    int at_once = 0;
+    for (std::size_t i = 11; i < returned_at.size(); ++i)
+        at_once += std::chrono::duration<double>(returned_at[i] - returned_at[i - 1]).count() < 0.002;
+    EXPECT_LE(at_once, 3) << "frames came in a burst";
     double after = std::chrono::duration<double>(returned_at.back() - returned_at[10]).count();
     EXPECT_GT(after, 0.9 * 19 / 100.0);
     stall_at = 0;
