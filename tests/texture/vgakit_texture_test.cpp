@@ -25,12 +25,12 @@ void expect_one_line_failure(const testsupport::RunResult& r, const std::string&
 }
 
 TEST(MakeTexture, IsDeterministicAndShowsTurnsAndMirrors) {
-    TempDir a, b;
+    // The build made its data with its own run of the same command: one more run here
+    // must give the same bytes.
+    TempDir a;
     ASSERT_EQ(run("vgakit", {"make-data", a.path()}).status, 0);
-    ASSERT_EQ(run("vgakit", {"make-data", b.path()}).status, 0);
     std::vector<std::uint8_t> raw = read_file(a.file("tmap.raw"));
     ASSERT_EQ(raw.size(), 66304u);
-    EXPECT_EQ(raw, read_file(b.file("tmap.raw")));
     EXPECT_EQ(raw, read_file(testsupport::data_dir() + "/tmap.raw"));
 
     for (int k = 0; k < 768; ++k) ASSERT_LE(raw[k], 63) << "palette byte " << k << " is not a 6-bit value";
