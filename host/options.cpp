@@ -12,7 +12,6 @@
 
 namespace pc {
 
-
 namespace {
 
 enum class Number { ok, bad, too_large };
@@ -62,7 +61,8 @@ bool parse_keys(const std::string& text, std::vector<std::uint64_t>& out, std::s
             return false;
         }
         if (!out.empty() && n <= out.back()) {
-            error = "--keys frame numbers must rise (" + std::to_string(n) + " follows " + std::to_string(out.back()) + ")";
+            error =
+                "--keys frame numbers must rise (" + std::to_string(n) + " follows " + std::to_string(out.back()) + ")";
             return false;
         }
         out.push_back(n);
@@ -76,8 +76,11 @@ bool parse_keys(const std::string& text, std::vector<std::uint64_t>& out, std::s
 
 std::string usage(const char* program) {
     std::string p = program;
-    return "usage: " + p + " [options]\n"
-           "Runs " + p + " on the emulated PC, in a window unless --headless.\n"
+    return "usage: " + p +
+           " [options]\n"
+           "Runs " +
+           p +
+           " on the emulated PC, in a window unless --headless.\n"
            "\n"
            "  --headless           no window; needs --keys, --frames or --replay\n"
            "  --keys F1,F2,...     a key (space) becomes waiting at the Fi-th frame (kbhit call)\n"
@@ -188,8 +191,9 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             long seconds = 0;
             Number got = read_number(value, seconds);
             if (got == Number::too_large) {
-                error = "--clock " + value + " is out of range (from " + std::to_string(std::numeric_limits<long>::min()) +
-                        " to " + std::to_string(std::numeric_limits<long>::max()) + ")";
+                error = "--clock " + value + " is out of range (from " +
+                        std::to_string(std::numeric_limits<long>::min()) + " to " +
+                        std::to_string(std::numeric_limits<long>::max()) + ")";
                 return false;
             }
             if (got != Number::ok) {
@@ -230,8 +234,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             errno = 0;
             double f = std::strtod(value.c_str(), &end);
             if (value.empty() || *end != '\0' || errno != 0 || !(f >= 0) || f > kMaxFps) {
-                error = "--fps takes frames per second from 0 (unlimited) up to " + std::to_string(static_cast<int>(kMaxFps)) +
-                        " (got \"" + value + "\")";
+                error = "--fps takes frames per second from 0 (unlimited) up to " +
+                        std::to_string(static_cast<int>(kMaxFps)) + " (got \"" + value + "\")";
                 return false;
             }
             o.fps = f;

@@ -73,8 +73,7 @@ public:
             if (codes_.empty() && replay_.over(n) && keys_waiting() == 0) push_key(kStopKey);
         } else if (schedule_.active()) {
             if (schedule_.key_at(n)) push_key(' ');
-            else if (keys_run_out() && keys_waiting() == 0)
-                push_key(' ');
+            else if (keys_run_out() && keys_waiting() == 0) push_key(' ');
         }
         if (stop_status.load(std::memory_order_relaxed) != 0 && keys_waiting() == 0) push_key(kStopKey);
         if (!recorders_.empty() || backend_) {
@@ -179,13 +178,13 @@ private:
     KeySchedule schedule_;
     std::uint64_t scripted_listed_;
     std::uint64_t keys_read_ = 0;
-    Backend* backend_;        // null when it does nothing per frame
-    Backend* backend_modes_;  // the backend, for mode switches and waits
+    Backend* backend_;                                  // null when it does nothing per frame
+    Backend* backend_modes_;                            // the backend, for mode switches and waits
     std::vector<std::unique_ptr<Recorder>> recorders_;  // at every kbhit and at the end
     std::vector<std::unique_ptr<Recorder>> end_only_;   // only at the end
     bool finished_ = false;
     std::vector<std::string> data_places_;
-    std::string looked_in_;  // where the last data file was found, or every place looked
+    std::string looked_in_;      // where the last data file was found, or every place looked
     std::optional<long> clock_;  // --clock, the replay's, or the one a key log holds
     bool replaying_ = false;
     ReplayKeys replay_;

@@ -21,9 +21,9 @@ bool load_replay(const Options& options, const char* name, Replay& replay, std::
 struct RunParts {
     Backend* backend = nullptr;
     std::vector<std::unique_ptr<Recorder>> recorders;
-    PaceControl* pace = nullptr;    // null: unlimited
-    const Replay* replay = nullptr; // null: the options' keys and clock
-    std::string program_dir;        // the executable's directory, where data is looked for (empty: none)
+    PaceControl* pace = nullptr;     // null: unlimited
+    const Replay* replay = nullptr;  // null: the options' keys and clock
+    std::string program_dir;         // the executable's directory, where data is looked for (empty: none)
 };
 
 // Runs program on a fresh machine with parts.backend showing it and the recorders

@@ -87,7 +87,6 @@ private:
     std::uint64_t version_ = 1;
 };
 
-
 // The standard VGA default 256-colour palette, as mode 13h loads it into the DAC.
 const Rgb (&default_palette())[256];
 

@@ -8,6 +8,8 @@
 //     whenever it wants something (a frame, keys waiting, pause, closed), so that the
 //     common kbhit costs that load and one store of the frame number.
 // The emulated machine itself is only ever touched by the program's thread.
+#include "window.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -32,7 +34,6 @@
 #include "pace.h"
 #include "screenshot.h"
 #include "session.h"
-#include "window.h"
 #include "window_keys.h"
 
 namespace pc {
@@ -115,10 +116,12 @@ private:
     void set_paused(bool paused);
     void step();
     void close_window();
+
 public:
     void close_window_state();
     // The last resort when Xlib itself finds the connection gone (see lost_in_xlib).
     void end_in_xlib();
+
 private:
     void request_frame();
     void consume_frame();
@@ -127,11 +130,11 @@ private:
     void screenshot();
     void raise_attention() { attention_.store(true, std::memory_order_seq_cst); }
 
-    int x_fd_ = -1;             // the X connection, watched for the server going away
+    int x_fd_ = -1;  // the X connection, watched for the server going away
     Options options_;
     std::string name_;
     PaceControl& pace_;
-    bool replaying_;            // a replay's keys only: the window's go nowhere
+    bool replaying_;                  // a replay's keys only: the window's go nowhere
     double last_paced_ = kWindowFps;  // the pace to come back to from unlimited
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -166,7 +169,7 @@ private:
     PaceControl::Reading title_reading_{};
     double fps_ = 0;
     double could_ = 0;
-    std::uint64_t paused_at_ = 0;   // the frame the program stopped at (guarded by m_)
+    std::uint64_t paused_at_ = 0;  // the frame the program stopped at (guarded by m_)
     std::string title_;
     std::uint32_t wake_event_ = 0;
 };
@@ -207,7 +210,8 @@ bool WindowBackend::open(std::string& error) {
     }
     if (!user_driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = "no display (cannot open " + (user_driver ? std::string(SDL_GetError()) : "the display " + displays) + ")" + hint;
+        error = "no display (cannot open " + (user_driver ? std::string(SDL_GetError()) : "the display " + displays) +
+                ")" + hint;
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -345,7 +349,9 @@ void WindowBackend::execute(void (*body)()) {
         }
         auto now = Clock::now();
         // Rounded up, so that the loop sleeps rather than spins in the last millisecond.
-        int wait_ms = next > now ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1 : 0;
+        int wait_ms =
+            next > now ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1
+                       : 0;
         SDL_Event e;
         if (x_fd_ >= 0) {
             // Wait on the connection itself, so that a server gone away is seen here, before
@@ -560,8 +566,7 @@ void WindowBackend::update_title(Clock::time_point now, bool now_please) {
         // what F12 writes are the frame the program stopped at.
         if (at != 0 && have_shown_ && shown_.number == at)
             title = name_ + dash + "paused at frame " + std::to_string(at) + " (Pause resumes, F11 steps)";
-        else
-            title = name_ + dash + "pausing";
+        else title = name_ + dash + "pausing";
     } else if (pace_.fps() > 0) {
         title = name_ + dash + grouped(fps_) + " frames/s at " + grouped(pace_.fps()) + " (could run " +
                 (could_ > 0 ? grouped(could_) : std::string("?")) + ")";

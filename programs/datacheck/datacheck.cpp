@@ -19,7 +19,9 @@ constexpr std::uintmax_t kMaxCheckedBytes = 64u << 20;
 
 int word(const std::uint8_t* b) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8))); }
 
-bool block_size_ok(long w, long h) { return w >= 1 && h >= 1 && w <= 32767 && h <= 32767 && w * h + 4 <= kro::kMaxBlockBytes; }
+bool block_size_ok(long w, long h) {
+    return w >= 1 && h >= 1 && w <= 32767 && h <= 32767 && w * h + 4 <= kro::kMaxBlockBytes;
+}
 
 std::string start(const std::string& name, std::size_t size) {
     return name + ": warning: " + std::to_string(size) + " byte" + (size == 1 ? "" : "s") + ", ";
@@ -60,7 +62,8 @@ std::string sprite_file_shortfall(const std::uint8_t* data, std::size_t size, co
     std::size_t pos = kSpriteHeaderBytes;
     for (int n = first; n <= highest; ++n) {
         const std::string which = "sprite " + std::to_string(n);
-        const std::string absent = n < highest ? "sprites " + std::to_string(n) + ".." + std::to_string(highest) : which;
+        const std::string absent =
+            n < highest ? "sprites " + std::to_string(n) + ".." + std::to_string(highest) : which;
         if (size - pos < 2)
             return start(name, size) + (pos == size ? "ends before the record of " : "ends inside the record of ") +
                    which + " (its header counts sprites up to " + std::to_string(highest) + "); " + absent +
@@ -77,9 +80,9 @@ std::string sprite_file_shortfall(const std::uint8_t* data, std::size_t size, co
         if (size - pos < pixels)
             return start(name, size) + "ends inside the pixels of " + which + " (" + size_text(w, h) +
                    "); the missing pixels read as 0 (transparent)" +
-                   (n < highest ? " and sprites " + std::to_string(n + 1) + ".." + std::to_string(highest) +
-                                      " as absent"
-                                : "");
+                   (n < highest
+                        ? " and sprites " + std::to_string(n + 1) + ".." + std::to_string(highest) + " as absent"
+                        : "");
         pos += pixels;
     }
     return {};
@@ -99,9 +102,8 @@ std::string pcx_shortfall(const std::uint8_t* data, std::size_t size, const std:
     for (long r = 0; r < height; ++r) {
         for (long x = 0; x < row_bytes;) {
             if (pos >= size || (data[pos] >= 0xC0 && pos + 1 >= size))
-                return start(name, size) + "ends before its " + size_text(width, height) +
-                       " picture does (row " + std::to_string(r) +
-                       " of its run-length data); the missing pixels and palette bytes read as 255";
+                return start(name, size) + "ends before its " + size_text(width, height) + " picture does (row " +
+                       std::to_string(r) + " of its run-length data); the missing pixels and palette bytes read as 255";
             if (data[pos] >= 0xC0) {
                 x += data[pos] - 0xC0;
                 pos += 2;
@@ -117,7 +119,9 @@ std::string pcx_shortfall(const std::uint8_t* data, std::size_t size, const std:
     return {};
 }
 
-void check_sprite_file(const std::string& path, const std::string& name) { check_file(path, name, sprite_file_shortfall); }
+void check_sprite_file(const std::string& path, const std::string& name) {
+    check_file(path, name, sprite_file_shortfall);
+}
 
 void check_pcx(const std::string& path, const std::string& name) { check_file(path, name, pcx_shortfall); }
 

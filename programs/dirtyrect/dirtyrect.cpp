@@ -32,7 +32,8 @@ constexpr char kPicture[] = "lunar.pcx";
 // as null entries, which the animation cannot draw.
 void check_sprites(std::int16_t status, int open_error) {
     if (status < 0)
-        give_up(kSpriteFile, open_error ? std::string("cannot open: ") + std::strerror(open_error) : "cannot be opened");
+        give_up(kSpriteFile,
+                open_error ? std::string("cannot open: ") + std::strerror(open_error) : "cannot be opened");
     int loaded = 0, first_missing = -1;
     for (int n = 0; n < kImages; ++n) {
         if (sprite_images[n]) ++loaded;

@@ -55,8 +55,7 @@ void draw_and_move_sprites();
 // Grows rx, ry, rx2, ry2 to include (x, y)..(x2, y2), then raises the left and top edges
 // to 0 and lowers the right and bottom edges to 319 and 199 (nothing else is corrected).
 // sprite_num does not affect the result.
-void expand_dirty_rectangle(std::int16_t sprite_num, std::int16_t x, std::int16_t y, std::int16_t x2,
-                            std::int16_t y2);
+void expand_dirty_rectangle(std::int16_t sprite_num, std::int16_t x, std::int16_t y, std::int16_t x2, std::int16_t y2);
 // For each object: copies the union of its old and new rectangles from the work screen
 // to video memory, then records the new (unclamped) rectangle as the old one.
 void copy_sprites();

@@ -48,7 +48,6 @@ std::string without_leak_check() {
     return std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0";
 }
 
-
 // Reads an 8-bit indexed PNG as r, g, b per pixel; empty when it is not (yet) complete.
 std::vector<std::uint8_t> read_png_rgb(const std::string& path, int& w, int& h) {
     png_image image{};
@@ -192,7 +191,8 @@ TEST(Window, LosingTheDisplayFinishesTheRecordingAndSaysSo) {
         ASSERT_TRUE(program.start({testsupport::bin(name), "--data", testsupport::data_dir(), "--record", gif,
                                    "--every", "4", "--gif-fps", "200"},
                                   -1, dir.path(), false, err));
-        auto found = testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", std::string("^") + name}, 20);
+        auto found =
+            testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", std::string("^") + name}, 20);
         ASSERT_EQ(found.status, 0) << "no window appeared: " << found.err;
         // Some frames recorded first.
         ASSERT_TRUE(wait_until(20, [&] {
@@ -335,7 +335,8 @@ TEST(Window, TheSpeedKeysChangeThePaceAndTheTitleShowsIt) {
         std::vector<std::string> words{"key"};
         words.insert(words.end(), s.keys.begin(), s.keys.end());
         ASSERT_EQ(testsupport::run(x.xdotool, words).status, 0);
-        EXPECT_TRUE(wait_until(30, [&] { return (title = title_of(x, window)).find(s.title_has) != std::string::npos; }))
+        EXPECT_TRUE(
+            wait_until(30, [&] { return (title = title_of(x, window)).find(s.title_has) != std::string::npos; }))
             << s.title_has << " not in " << title;
     }
     EXPECT_TRUE(key_lines(dir.file("s.keys")).empty()) << "a speed key reached the program";
@@ -355,23 +356,25 @@ TEST(Window, ASessionPlayedInAWindowReplaysHeadlessToTheSameFrames) {
     ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
     testsupport::TempDir dir;
     std::string log = dir.file("session.keys");
-    WindowRun run(x, "twirl",
-                  {"--data", testsupport::data_dir(), "--fps", "140", "--record-keys", log, "--dump", dir.file("window.bin")},
-                  dir.path());
+    WindowRun run(
+        x, "twirl",
+        {"--data", testsupport::data_dir(), "--fps", "140", "--record-keys", log, "--dump", dir.file("window.bin")},
+        dir.path());
     ASSERT_FALSE(run.window.empty()) << "no window appeared";
     Child& program = run.program;
     // One key per phase, each sent once the previous one has reached the program.
     const char* keys[] = {"a", "Return", "space", "Escape"};
     for (std::size_t i = 0; i < 4; ++i) {
         ASSERT_EQ(testsupport::run(x.xdotool, {"key", keys[i]}).status, 0);
-        ASSERT_TRUE(wait_until(30, [&] { return key_lines(log).size() == i + 1; })) << "key " << keys[i] << " was not read";
+        ASSERT_TRUE(wait_until(30, [&] { return key_lines(log).size() == i + 1; }))
+            << "key " << keys[i] << " was not read";
     }
     ASSERT_EQ(program.wait(20), 0);
     auto window_dump = testsupport::read_file(dir.file("window.bin"));
     ASSERT_EQ(window_dump.size(), 64768u);
 
-    auto replayed = testsupport::run("twirl", {"--headless", "--replay", log, "--data", testsupport::data_dir(), "--dump",
-                                               dir.file("replay.bin")});
+    auto replayed = testsupport::run(
+        "twirl", {"--headless", "--replay", log, "--data", testsupport::data_dir(), "--dump", dir.file("replay.bin")});
     ASSERT_EQ(replayed.status, 0) << replayed.err;
     EXPECT_TRUE(testsupport::read_file(dir.file("replay.bin")) == window_dump) << "the replay drew other frames";
 
@@ -388,8 +391,9 @@ TEST(Window, ASessionPlayedInAWindowReplaysHeadlessToTheSameFrames) {
         std::size_t sp = line.find(' ', 4);
         frames += (frames.empty() ? "" : ",") + line.substr(4, sp - 4);
     }
-    auto model = testsupport::run(python, {testsupport::source_dir() + "/tests/texture/reference.py", "--data",
-                                           testsupport::data_dir(), "--hash", "twirl", frames, clock},
+    auto model = testsupport::run(python,
+                                  {testsupport::source_dir() + "/tests/texture/reference.py", "--data",
+                                   testsupport::data_dir(), "--hash", "twirl", frames, clock},
                                   120);
     ASSERT_EQ(model.status, 0) << model.err;
     EXPECT_EQ(model.out.substr(0, 16), testsupport::fnv1a(window_dump)) << "keys at " << frames << ", clock " << clock;

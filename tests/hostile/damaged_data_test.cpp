@@ -9,13 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <set>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -208,7 +208,8 @@ Change sprites_sized(std::vector<std::pair<int, int>> sizes) {
     };
 }
 Change other_file(const char* name) {
-    return [name](Bytes) -> std::optional<Bytes> { return testsupport::read_file(testsupport::data_dir() + "/" + name); };
+    return
+        [name](Bytes) -> std::optional<Bytes> { return testsupport::read_file(testsupport::data_dir() + "/" + name); };
 }
 
 // Offsets in the files: anim.spr has its version (0), signature (2), palette (15),
@@ -315,13 +316,38 @@ std::vector<Damage> damages() {
 // holds: the programs warn about these, and only these.
 const std::set<std::string>& shorter_than_its_format() {
     static const std::set<std::string> names = {
-        "tmap_empty", "tmap_one_byte", "tmap_palette_short", "tmap_palette_only", "tmap_one_texel", "tmap_half",
-        "tmap_without_last_two_texels", "tmap_without_last_texel",
-        "spr_empty", "spr_version_only", "spr_signature_cut", "spr_palette_cut", "spr_no_highest_number",
-        "spr_highest_number_cut", "spr_no_records", "spr_first_flag_cut", "spr_first_size_cut",
-        "spr_first_pixels_cut", "spr_half", "spr_last_pixel_cut", "spr_highest_max", "spr_first_swallows_the_rest",
-        "pcx_empty", "pcx_header_cut", "pcx_header_only", "pcx_one_code", "pcx_half", "pcx_no_marker",
-        "pcx_no_palette", "pcx_last_byte_cut", "pcx_201_high", "pcx_bytes_per_line_max",
+        "tmap_empty",
+        "tmap_one_byte",
+        "tmap_palette_short",
+        "tmap_palette_only",
+        "tmap_one_texel",
+        "tmap_half",
+        "tmap_without_last_two_texels",
+        "tmap_without_last_texel",
+        "spr_empty",
+        "spr_version_only",
+        "spr_signature_cut",
+        "spr_palette_cut",
+        "spr_no_highest_number",
+        "spr_highest_number_cut",
+        "spr_no_records",
+        "spr_first_flag_cut",
+        "spr_first_size_cut",
+        "spr_first_pixels_cut",
+        "spr_half",
+        "spr_last_pixel_cut",
+        "spr_highest_max",
+        "spr_first_swallows_the_rest",
+        "pcx_empty",
+        "pcx_header_cut",
+        "pcx_header_only",
+        "pcx_one_code",
+        "pcx_half",
+        "pcx_no_marker",
+        "pcx_no_palette",
+        "pcx_last_byte_cut",
+        "pcx_201_high",
+        "pcx_bytes_per_line_max",
     };
     return names;
 }
@@ -397,7 +423,8 @@ TEST(ShortDataFiles, WarnInOneLineWhatTheyShouldHold) {
         testsupport::TempDir dir;
         copy_data(dir.path());
         ASSERT_TRUE(testsupport::write_file(dir.file(c.file), *cut(c.keep)(testsupport::read_file(dir.file(c.file)))));
-        const auto r = testsupport::run(c.program.name, {"--headless", "--keys", "3", "--data", dir.path()}, kTimeLimit);
+        const auto r =
+            testsupport::run(c.program.name, {"--headless", "--keys", "3", "--data", dir.path()}, kTimeLimit);
         EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string(c.line) + "\n");
     }
 }
@@ -412,9 +439,11 @@ struct Seed {
     std::string name;
 };
 
-constexpr std::pair<const char*, const char*> kHarnesses[] = {
-    {"tmap_fuzzer", "tmap.raw"}, {"sprites_fuzzer", "anim.spr"}, {"pcx_fuzzer", "lunar.pcx"},
-    {"png_fuzzer", "input.png"},  {"vgakit_fuzzer", "input.any"}};
+constexpr std::pair<const char*, const char*> kHarnesses[] = {{"tmap_fuzzer", "tmap.raw"},
+                                                              {"sprites_fuzzer", "anim.spr"},
+                                                              {"pcx_fuzzer", "lunar.pcx"},
+                                                              {"png_fuzzer", "input.png"},
+                                                              {"vgakit_fuzzer", "input.any"}};
 
 std::vector<Seed> seeds() {
     std::vector<Seed> out;

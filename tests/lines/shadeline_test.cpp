@@ -98,8 +98,8 @@ TEST(ShadelineAgreement, TheFirstTwoVersionsDrawWhatTheThirdDraws) {
         return std::vector<std::uint8_t>(pc::video_memory(), pc::video_memory() + pc::kVideoBytes);
     };
     const std::vector<std::uint8_t> reference = draw(&shadeline3::shadeline);
-    for (auto [name, version] : {std::pair{"shadeline1", &shadeline1::shadeline},
-                                 std::pair{"shadeline2", &shadeline2::shadeline}})
+    for (auto [name, version] :
+         {std::pair{"shadeline1", &shadeline1::shadeline}, std::pair{"shadeline2", &shadeline2::shadeline}})
         EXPECT_EQ(draw(version), reference) << name;
 }
 
@@ -114,7 +114,8 @@ TEST(LinePrograms, DumpsAfterNFrames) {
     for (const char* prog : {"shadeline1", "shadeline2", "shadeline3"}) {
         for (const auto& c : cases) {
             testsupport::TempDir dir;
-            auto r = testsupport::run(prog, {"--headless", "--keys", std::to_string(c.frames), "--dump", dir.file("d")});
+            auto r =
+                testsupport::run(prog, {"--headless", "--keys", std::to_string(c.frames), "--dump", dir.file("d")});
             ASSERT_EQ(r.status, 0) << prog << " " << r.err;
             auto bytes = testsupport::read_file(dir.file("d"));
             ASSERT_EQ(bytes.size(), 64768u);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "in_process.h"
 #include "data_lookup.h"
+#include "in_process.h"
 #include "options.h"
-#include "run.h"
 #include "pc.h"
+#include "run.h"
 #include "support.h"
 
 namespace {
@@ -98,9 +98,9 @@ void look_at_time_and_data() {
 }
 
 TEST(HostClock, ClockOptionIsWhatTimeReports) {
-    ASSERT_EQ(run_in_process({"--headless", "--keys", "1", "--clock", "123456789", "--data", "/x/y"},
-                             look_at_time_and_data),
-              0);
+    ASSERT_EQ(
+        run_in_process({"--headless", "--keys", "1", "--clock", "123456789", "--data", "/x/y"}, look_at_time_and_data),
+        0);
     EXPECT_EQ(seen_time, 123456789);
     EXPECT_EQ(seen_path, "/x/y/tmap.raw");
 }
@@ -131,7 +131,8 @@ TEST(HostData, PlacesAreTheCurrentDirectoryThenBesideTheExecutableThenInstalled)
     EXPECT_EQ(pc::data_places("", t.cwd, t.bin), (std::vector<std::string>{t.cwd, t.build, t.installed}));
     // --data alone, made absolute; a relative program directory, normalized.
     EXPECT_EQ(pc::data_places(t.root.path() + "/x/../d/", t.cwd, t.bin), (std::vector<std::string>{t.root.file("d")}));
-    EXPECT_EQ(pc::data_places("", t.cwd, t.root.path() + "/./bin/"), (std::vector<std::string>{t.cwd, t.build, t.installed}));
+    EXPECT_EQ(pc::data_places("", t.cwd, t.root.path() + "/./bin/"),
+              (std::vector<std::string>{t.cwd, t.build, t.installed}));
     // Started from the build's data directory: it is looked in once.
     EXPECT_EQ(pc::data_places("", t.build, t.bin), (std::vector<std::string>{t.build, t.installed}));
     // No executable on disk (the browser): the current directory only.
@@ -324,10 +325,10 @@ PngInfo read_png(const std::string& path) {
 
 TEST(HostCapture, ScreenshotIsAnIndexedPngOfTheSameMoment) {
     testsupport::TempDir dir;
-    ASSERT_EQ(run_in_process({"--headless", "--keys", "1", "--screenshot", dir.file("s.png"), "--dump",
-                              dir.file("d.bin")},
-                             draw_and_leave_text_mode),
-              0);
+    ASSERT_EQ(
+        run_in_process({"--headless", "--keys", "1", "--screenshot", dir.file("s.png"), "--dump", dir.file("d.bin")},
+                       draw_and_leave_text_mode),
+        0);
     PngInfo png = read_png(dir.file("s.png"));
     auto dump = testsupport::read_file(dir.file("d.bin"));
     ASSERT_EQ(dump.size(), 64768u);
@@ -396,7 +397,8 @@ TEST(HostOptions, MistakesAreRefusedWithAMessage) {
         {{"--headless", "--frames", "1", "--scale", "2"}, "--scale is about the window"},
         {{"--headless", "--frames", "1", "--square-pixels"}, "--square-pixels is about the window"},
         // Well written but too large: said so, not called a format mistake.
-        {{"--keys", "99999999999999999999"}, "--keys frame number 99999999999999999999 is too large (at most 18446744073709551615)"},
+        {{"--keys", "99999999999999999999"},
+         "--keys frame number 99999999999999999999 is too large (at most 18446744073709551615)"},
         {{"--keys", "1,18446744073709551616"}, "too large"},
         {{"--frames", "99999999999999999999"}, "--frames 99999999999999999999 is too large"},
         {{"--every", "99999999999999999999"}, "--every 99999999999999999999 is too large"},
@@ -431,13 +433,14 @@ TEST(HostOptions, TheEdgesOfTheRefusalsAreAccepted) {
         for (auto& w : words) argv.push_back(w.data());
         pc::Options o;
         std::string error;
-        EXPECT_TRUE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error)) << args[0] << ": " << error;
+        EXPECT_TRUE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error))
+            << args[0] << ": " << error;
     }
 }
 
 TEST(HostOptions, ValuesAreTakenInBothForms) {
-    std::vector<std::string> words{"prog", "--keys=1,5,9", "--clock", "-3", "--data=/d", "--scale", "4",
-                                   "--every=2", "--gif-fps", "12.5", "--square-pixels", "--record=r.gif"};
+    std::vector<std::string> words{"prog", "--keys=1,5,9", "--clock",   "-3",   "--data=/d",       "--scale",
+                                   "4",    "--every=2",    "--gif-fps", "12.5", "--square-pixels", "--record=r.gif"};
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     pc::Options o;
@@ -503,7 +506,8 @@ TEST(HostExecutable, HelpListsEveryOption) {
 TEST(HostExecutable, BenchCountsKbhitCalls) {
     auto r = testsupport::run("shadeline3", {"--headless", "--keys", "7", "--bench"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("shadeline3: 7 frames, [0-9]+\\.[0-9]{3} s, [0-9]+\\.[0-9] frames/s\n")))
+    EXPECT_TRUE(
+        std::regex_match(r.out, std::regex("shadeline3: 7 frames, [0-9]+\\.[0-9]{3} s, [0-9]+\\.[0-9] frames/s\n")))
         << r.out;
 }
 

@@ -35,7 +35,8 @@ void timed_loop() {
         bool key = pc::kbhit() != 0;
         returned_at.push_back(Clock::now());
         if (key) break;
-        if (static_cast<int>(returned_at.size()) == stall_at) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (static_cast<int>(returned_at.size()) == stall_at)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     pc::getch();
 }
@@ -43,7 +44,8 @@ void timed_loop() {
 double cpu_seconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
 TEST(Pace, FrameNReturnsNoEarlierThanItsDeadlineAndTheRunTakesNOverFWithoutSpinning) {
@@ -187,7 +189,8 @@ TEST(Replay, ExtendedKeysAndKeysThatCameDuringGetchPlayBack) {
     testsupport::TempDir dir;
     std::string log = dir.file("x.keys");
     ASSERT_TRUE(testsupport::write_file(log, [] {
-        std::string t = "mode13 keys 1\n# written by hand\nprogram pacetest\nclock 5\nkey 2 0 59\ngetch 4 13\nkey 9 65\n";
+        std::string t =
+            "mode13 keys 1\n# written by hand\nprogram pacetest\nclock 5\nkey 2 0 59\ngetch 4 13\nkey 9 65\n";
         return std::vector<std::uint8_t>(t.begin(), t.end());
     }()));
     static std::vector<std::pair<std::uint64_t, int>> seen;

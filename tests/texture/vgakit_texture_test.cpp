@@ -79,7 +79,8 @@ TEST(RawPng, Png2rawTakesPalettesTo6BitsAndFillsAShortPaletteWithZeros) {
     ASSERT_EQ(run("vgakit", {"png2raw", dir.file("in.png"), dir.file("out.raw")}).status, 0);
     std::vector<std::uint8_t> raw = read_file(dir.file("out.raw"));
     ASSERT_EQ(raw.size(), 66304u);
-    EXPECT_EQ(std::vector<std::uint8_t>(raw.begin(), raw.begin() + 6), (std::vector<std::uint8_t>{63, 32, 0, 1, 2, 63}));
+    EXPECT_EQ(std::vector<std::uint8_t>(raw.begin(), raw.begin() + 6),
+              (std::vector<std::uint8_t>{63, 32, 0, 1, 2, 63}));
     for (std::size_t k = 6; k < 768; ++k) ASSERT_EQ(raw[k], 0) << k;
     for (std::size_t k = 768; k < raw.size(); ++k) ASSERT_EQ(raw[k], 1) << k;
 }

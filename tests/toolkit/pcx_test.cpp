@@ -208,10 +208,10 @@ TEST_F(Pcx, RejectedHeadersGiveNullAndNeverReachTheWriter) {
         bool word;
     };
     const Case cases[] = {
-        {"bits per pixel 1", 3, 1, false},   {"colour planes 3", 65, 3, false},
-        {"manufacturer 0", 0, 0, false},     {"xmax below xmin", 4, 5, true},
-        {"ymax below ymin", 6, 220, true},     {"beyond a block", 8, 299, true},
-        {"wider than 32767", 4, -2, true},   {"xmin -32768, xmax 32767", 4, -32768, true},
+        {"bits per pixel 1", 3, 1, false}, {"colour planes 3", 65, 3, false},
+        {"manufacturer 0", 0, 0, false},   {"xmax below xmin", 4, 5, true},
+        {"ymax below ymin", 6, 220, true}, {"beyond a block", 8, 299, true},
+        {"wider than 32767", 4, -2, true}, {"xmin -32768, xmax 32767", 4, -32768, true},
     };
     const kro::color pal[256]{};
     for (const auto& c : cases) {
@@ -273,8 +273,8 @@ TEST_F(Pcx, EveryBlockAndPaletteWrittenLoadsBackUnchanged) {
         return (state >> 8) % n;
     };
     // 3449 x 19 is the largest block there is (65531 pixels and the 4-byte header).
-    const int sizes[][2] = {{1, 1}, {320, 200}, {3, 1}, {1, 5}, {17, 9}, {255, 256}, {3449, 19}, {63, 65}, {64, 64},
-                            {65, 3}, {321, 7}, {1023, 1}, {32767, 1}, {2, 32765}, {99, 101}};
+    const int sizes[][2] = {{1, 1},   {320, 200}, {3, 1},   {1, 5},    {17, 9},    {255, 256}, {3449, 19}, {63, 65},
+                            {64, 64}, {65, 3},    {321, 7}, {1023, 1}, {32767, 1}, {2, 32765}, {99, 101}};
     for (int round = 0; round < 40; ++round) {
         int w, h;
         if (round < static_cast<int>(std::size(sizes))) {
@@ -291,8 +291,9 @@ TEST_F(Pcx, EveryBlockAndPaletteWrittenLoadsBackUnchanged) {
             for (std::size_t n = 1 + next(next(3) == 0 ? 100 : 3); n > 0 && i < pixels.size(); --n) pixels[i++] = v;
         }
         kro::color pal[256];
-        for (auto& c : pal) c = {static_cast<std::uint8_t>(next(64)), static_cast<std::uint8_t>(next(64)),
-                                 static_cast<std::uint8_t>(next(64))};
+        for (auto& c : pal)
+            c = {static_cast<std::uint8_t>(next(64)), static_cast<std::uint8_t>(next(64)),
+                 static_cast<std::uint8_t>(next(64))};
         save(record(w, h, pixels), pal);
         kro::block b = load(testsupport::read_file(path_));
         ASSERT_NE(b, nullptr);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -58,7 +57,9 @@ kro::color grid(int k) {
 }
 
 // The screen's 8-bit colour of a 6-bit one.
-std::array<int, 3> shown(const kro::color& c) { return {pc::dac_to_8bit(c.r), pc::dac_to_8bit(c.g), pc::dac_to_8bit(c.b)}; }
+std::array<int, 3> shown(const kro::color& c) {
+    return {pc::dac_to_8bit(c.r), pc::dac_to_8bit(c.g), pc::dac_to_8bit(c.b)};
+}
 
 class Pictures : public kitest::Kit {
 protected:
@@ -85,8 +86,8 @@ TEST_F(Pictures, PillowPicturesMapOntoTheNearestColoursOfAGivenPalette) {
     if (python.empty()) GTEST_SKIP() << "python3 with Pillow is not installed";
     const std::string pal = palette_file();
     constexpr int w = 40, h = 30;
-    for (const Mode& m : {Mode{"RGB", false, false, true}, Mode{"RGBA", true, false, true}, Mode{"L", false, true, true},
-                          Mode{"LA", true, true, true}, Mode{"P", false, false, false}}) {
+    for (const Mode& m : {Mode{"RGB", false, false, true}, Mode{"RGBA", true, false, true},
+                          Mode{"L", false, true, true}, Mode{"LA", true, true, true}, Mode{"P", false, false, false}}) {
         SCOPED_TRACE(m.name);
         // Pixel (x, y): grid colour k, moved by up to 20 in each component (half the grid's
         // spacing is 62, so k stays the nearest by any sensible measure); every seventh
@@ -104,15 +105,16 @@ TEST_F(Pictures, PillowPicturesMapOntoTheNearestColoursOfAGivenPalette) {
             const auto c = shown(grid(k));
             for (int ch = 0; ch < 3; ++ch) {
                 const int noise = m.noise ? static_cast<int>((seed >> (4 + 8 * ch)) % 41) - 20 : 0;
-                rgba[4 * i + ch] = static_cast<std::uint8_t>(std::clamp(c[m.grey ? 0 : ch] + (m.grey ? (noise / 2) : noise), 0, 255));
+                rgba[4 * i + ch] =
+                    static_cast<std::uint8_t>(std::clamp(c[m.grey ? 0 : ch] + (m.grey ? (noise / 2) : noise), 0, 255));
             }
             if (m.grey) rgba[4 * i + 1] = rgba[4 * i + 2] = rgba[4 * i];
             rgba[4 * i + 3] = clear[i] ? 0 : 255;
         }
         ASSERT_TRUE(testsupport::write_file(dir_.file("in.rgba"), rgba));
         const std::string png = dir_.file("in.png");
-        const auto made = run(python, {testsupport::source_dir() + "/tests/toolkit/pil_png.py", m.name, std::to_string(w),
-                                       std::to_string(h), dir_.file("in.rgba"), png});
+        const auto made = run(python, {testsupport::source_dir() + "/tests/toolkit/pil_png.py", m.name,
+                                       std::to_string(w), std::to_string(h), dir_.file("in.rgba"), png});
         ASSERT_EQ(made.status, 0) << made.err;
 
         // A picture: transparent pixels composited on black; a sprite: colour 0, and no
@@ -217,8 +219,8 @@ TEST_F(Pictures, RgbaSpritesFromImageMagickShareOnePaletteWithColourZeroTranspar
     if (im.empty()) GTEST_SKIP() << "ImageMagick is not installed";
     // Two unrelated frames: an antialiased yellow disc and a shaded square, each on none.
     magick(im, {"-size", "32x32", "xc:none", "-fill", "yellow", "-draw", "circle 16,16 16,3", dir_.file("a.png")});
-    magick(im, {"-size", "24x24", "gradient:#204080-#80ff40", "-bordercolor", "none", "-border", "4",
-                dir_.file("b.png")});
+    magick(im,
+           {"-size", "24x24", "gradient:#204080-#80ff40", "-bordercolor", "none", "-border", "4", dir_.file("b.png")});
     std::vector<std::string> frames = {dir_.file("a.png"), dir_.file("b.png")};
     for (const bool own_palette : {true, false}) {
         SCOPED_TRACE(own_palette ? "a palette of their own" : "--palette");
@@ -274,7 +276,8 @@ TEST_F(Pictures, ImageMagickPicturesBecomeDataTheProgramsRun) {
     for (int k = 0; k < 30; ++k) {
         const std::string frame = dir_.file("frame" + std::to_string(k) + ".png");
         const std::string hue = "hsl(" + std::to_string(k * 12) + ",100%," + std::to_string(30 + k) + "%)";
-        magick(im, {"-size", "24x24", "xc:none", "-fill", hue, "-draw", "circle 12,12 12," + std::to_string(2 + k % 8), frame});
+        magick(im, {"-size", "24x24", "xc:none", "-fill", hue, "-draw", "circle 12,12 12," + std::to_string(2 + k % 8),
+                    frame});
         args.push_back(frame);
     }
     // One frame holds the background's colours too, so that the shared palette has them.
@@ -283,8 +286,8 @@ TEST_F(Pictures, ImageMagickPicturesBecomeDataTheProgramsRun) {
     auto r = run("vgakit", args);
     ASSERT_EQ(r.status, 0) << r.err;
     magick(im, {"-size", "320x200", "gradient:orange-navy", dir_.file("background.png")});
-    r = run("vgakit", {"png2pcx", dir_.file("background.png"), data + "/lunar.pcx", "--palette", data + "/anim.spr",
-                       "--dither"});
+    r = run("vgakit",
+            {"png2pcx", dir_.file("background.png"), data + "/lunar.pcx", "--palette", data + "/anim.spr", "--dither"});
     ASSERT_EQ(r.status, 0) << r.err;
 
     for (const char* program : {"twirl", "fullpage", "dirtyrect"}) {
@@ -321,7 +324,8 @@ TEST_F(Pictures, ImageMagickPicturesBecomeDataTheProgramsRun) {
 // The shared writer writes what the host's screenshots are, byte for byte.
 TEST(SharedPngWriter, WritesTheHostsScreenshotExactly) {
     testsupport::TempDir dir;
-    const auto r = run("flatpoly", {"--headless", "--keys", "20", "--dump", dir.file("d"), "--screenshot", dir.file("s.png")});
+    const auto r =
+        run("flatpoly", {"--headless", "--keys", "20", "--dump", dir.file("d"), "--screenshot", dir.file("s.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     const Bytes dump = testsupport::read_file(dir.file("d"));
     ASSERT_EQ(dump.size(), 64768u);

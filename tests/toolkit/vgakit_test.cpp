@@ -209,7 +209,7 @@ TEST_F(Vgakit, SpriteErrors) {
     Bytes signature = good, cut = good, sized = good, no_records = good;
     signature[5] = 'x';
     cut.resize(good.size() - 1);
-    sized[787] = 0, sized[788] = 0;  // sprite 0 0 pixels wide
+    sized[787] = 0, sized[788] = 0;                  // sprite 0 0 pixels wide
     no_records[783] = 0xFF, no_records[784] = 0xFF;  // highest -1
     no_records.resize(785);
     struct Case {
@@ -218,8 +218,10 @@ TEST_F(Vgakit, SpriteErrors) {
         const char* mentions;
     };
     const Case cases[] = {
-        {"signature", signature, "not a sprite file"},   {"cut short", cut, "ends inside the pixels of sprite 1"},
-        {"zero width", sized, "sprite 0 is 0 x 4"},      {"short palette", Bytes(good.begin(), good.begin() + 400), "palette"},
+        {"signature", signature, "not a sprite file"},
+        {"cut short", cut, "ends inside the pixels of sprite 1"},
+        {"zero width", sized, "sprite 0 is 0 x 4"},
+        {"short palette", Bytes(good.begin(), good.begin() + 400), "palette"},
         {"no images", no_records, "no images"},
     };
     for (const auto& c : cases) {
@@ -236,14 +238,15 @@ TEST_F(Vgakit, SpriteErrors) {
     ASSERT_EQ(run("vgakit", {"spr2png", spr, dir_.file("f")}).status, 0);
     ASSERT_TRUE(testsupport::write_file(dir_.file("text.bin"), Bytes{'n', 'o', 't'}));
     expect_error(run("vgakit", {"png2spr", dir_.file("b.spr"), dir_.file("f/sprite-00.png"), "--palette"}), 2, "usage");
-    expect_error(run("vgakit", {"png2spr", dir_.file("b.spr"), dir_.file("f/sprite-00.png"), "--palette",
-                                dir_.file("text.bin")}),
+    expect_error(run("vgakit",
+                     {"png2spr", dir_.file("b.spr"), dir_.file("f/sprite-00.png"), "--palette", dir_.file("text.bin")}),
                  1, "text.bin: no palette to take");
-    expect_error(run("vgakit", {"png2pcx", dir_.file("f/sprite-00.png"), dir_.file("o.pcx"), "--palette",
-                                dir_.file("none.spr")}),
+    expect_error(run("vgakit",
+                     {"png2pcx", dir_.file("f/sprite-00.png"), dir_.file("o.pcx"), "--palette", dir_.file("none.spr")}),
                  1, "none.spr");
     for (const char* v : {"x", "40000", ""})
-        expect_error(run("vgakit", {"png2spr", dir_.file("b.spr"), dir_.file("f/sprite-00.png"), "--version", v}), 2, "usage");
+        expect_error(run("vgakit", {"png2spr", dir_.file("b.spr"), dir_.file("f/sprite-00.png"), "--version", v}), 2,
+                     "usage");
     expect_error(run("vgakit", {"png2spr", dir_.file("b.spr"), dir_.file("f/sprite-00.png"), "--version"}), 2, "usage");
     expect_error(run("vgakit", {"png2spr", dir_.file("b.spr")}), 2, "usage");
     expect_error(run("vgakit", {"png2spr", dir_.file("b.spr"), dir_.file("gone.png")}), 1, "gone.png");

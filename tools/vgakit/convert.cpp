@@ -131,8 +131,7 @@ bool check_pcx(const std::string& name, const Bytes& b, PcxFacts& facts, std::st
         return false;
     }
     if (b[pos] != 12) {
-        error = name + ": the byte after the picture data is " + std::to_string(b[pos]) +
-                ", not the palette marker 12";
+        error = name + ": the byte after the picture data is " + std::to_string(b[pos]) + ", not the palette marker 12";
         return false;
     }
     facts.palette_at = pos + 1;
@@ -208,7 +207,8 @@ bool check_sprites(const std::string& name, const Bytes& b, SpriteFacts& facts, 
 
 void palette_to_png(const kro::color* pal, IndexedImage& image) {
     image.palette_size = 256;
-    for (int i = 0; i < 256; ++i) image.palette[i] = {pc::dac_to_8bit(pal[i].r), pc::dac_to_8bit(pal[i].g), pc::dac_to_8bit(pal[i].b)};
+    for (int i = 0; i < 256; ++i)
+        image.palette[i] = {pc::dac_to_8bit(pal[i].r), pc::dac_to_8bit(pal[i].g), pc::dac_to_8bit(pal[i].b)};
 }
 
 void palette_to_kro(const Palette6& palette, kro::color* pal) {
@@ -283,8 +283,9 @@ bool read_palette_file(const std::string& path, Palette6& palette, std::string& 
         for (int i = 0; i < 768; ++i) palette[i / 3][i % 3] = bytes[i] & 63;
         return true;
     }
-    error = path + ": no palette to take: not a sprite file, 256-colour PCX picture, raw texture (66304 bytes) "
-                   "or indexed PNG";
+    error = path +
+            ": no palette to take: not a sprite file, 256-colour PCX picture, raw texture (66304 bytes) "
+            "or indexed PNG";
     return false;
 }
 

@@ -43,8 +43,8 @@ inline std::uint8_t eight_to_six(std::uint8_t v) { return static_cast<std::uint8
 bool read_indexed_png(const std::string& path, IndexedImage& image, std::string& error,
                       std::size_t max_pixels = 1u << 24);
 // The same from bytes in memory; name is used in messages.
-bool read_indexed_png_memory(const std::uint8_t* data, std::size_t size, const std::string& name,
-                             IndexedImage& image, std::string& error, std::size_t max_pixels = 1u << 24);
+bool read_indexed_png_memory(const std::uint8_t* data, std::size_t size, const std::string& name, IndexedImage& image,
+                             std::string& error, std::size_t max_pixels = 1u << 24);
 // Reads a PNG of any colour type and bit depth (grey, grey+alpha, RGB, RGBA, indexed with
 // or without transparency; 16-bit ones are reduced to 8). Failures as read_indexed_png.
 bool read_picture(const std::string& path, Picture& picture, std::string& error, std::size_t max_pixels = 1u << 24);

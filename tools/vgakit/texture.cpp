@@ -24,12 +24,12 @@ constexpr std::size_t kRawBytes = kPaletteBytes + kSide * kSide;  // 66304
 // Palette layout of our texture. Three ramps of the same 72 hues (red through yellow,
 // green, cyan and blue to violet) at three brightnesses, a grey ramp, and black and white.
 constexpr int kHues = 72;
-constexpr int kBright = 1;               // 1..72
-constexpr int kMid = kBright + kHues;    // 73..144
-constexpr int kDark = kMid + kHues;      // 145..216
-constexpr int kGreys = kDark + kHues;    // 217..240, white down to mid grey
+constexpr int kBright = 1;             // 1..72
+constexpr int kMid = kBright + kHues;  // 73..144
+constexpr int kDark = kMid + kHues;    // 145..216
+constexpr int kGreys = kDark + kHues;  // 217..240, white down to mid grey
 constexpr int kGreyCount = 24;
-constexpr int kBlack = 0;                // also what texel (255, 255) always shows
+constexpr int kBlack = 0;                    // also what texel (255, 255) always shows
 constexpr int kWhite = kGreys + kGreyCount;  // 241
 constexpr int kOutline = kWhite + 1;         // 242, a blue-black
 
