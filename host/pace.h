@@ -69,6 +69,13 @@ public:
     template <typename Stop>
     void frame(std::uint64_t n, Stop stop);
 
+    // The program reached a kbhit: the end of its own time for this frame. Called first at
+    // every kbhit, so that what the host does there (recording, handing the window a
+    // frame) is not counted as the program's.
+    void arrived() {
+        if (fps_ > 0) arrived_ = Clock::now();
+    }
+
     // The start of the run.
     void begin();
 
@@ -79,6 +86,7 @@ private:
     Clock::time_point start_{};  // deadline of frame anchor_
     std::uint64_t anchor_ = 0;
     Clock::time_point last_return_{};  // when the previous kbhit returned
+    Clock::time_point arrived_{};      // when this kbhit was reached (while paced)
 };
 
 template <typename Stop>
@@ -95,7 +103,8 @@ void Pacer::frame(std::uint64_t n, Stop stop) {
         anchor_ = n > 0 ? n - 1 : 0;
         start_ = now;
     } else {
-        control_.count(n, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last_return_));
+        auto reached = arrived_ > last_return_ ? arrived_ : now;
+        control_.count(n, std::chrono::duration_cast<std::chrono::nanoseconds>(reached - last_return_));
         if (fps != fps_) {
             fps_ = fps;
             anchor_ = n > 0 ? n - 1 : 0;

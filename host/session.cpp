@@ -65,6 +65,7 @@ public:
     }
 
     void on_kbhit(std::uint64_t n) override {
+        if (pacer_) pacer_->arrived();
         if (replaying_) {
             codes_.clear();
             replay_.at_kbhit(n, codes_);
