@@ -116,8 +116,9 @@ void draw_and_move_sprites() {
 
 // The loop is compiled twice where the compiler can choose at load time: with 32-byte
 // vector moves for processors that have them, and plainly for the rest. Either way it is
-// the same copy, front to back; only the width of the machine's moves differs.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// the same copy, front to back; only the width of the machine's moves differs. (Not under
+// the thread sanitizer: the load-time choice runs before its runtime is up.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void copypage(kro::block source, kro::block dest) {

@@ -193,7 +193,11 @@ TEST(Window, LosingTheDisplayFinishesTheRecordingAndSaysSo) {
                                   -1, dir.path(), false, err));
         auto found =
             testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", std::string("^") + name}, 20);
-        ASSERT_EQ(found.status, 0) << "no window appeared: " << found.err;
+        if (found.status != 0) {
+            auto text = testsupport::read_file(err);
+            FAIL() << "no window appeared: " << found.err << std::string(text.begin(), text.end())
+                   << " (the program's status: " << program.wait(0) << ")";
+        }
         // Some frames recorded first.
         ASSERT_TRUE(wait_until(20, [&] {
             std::error_code ec;
