@@ -2,8 +2,8 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 
-#include "host_internal.h"
 #include "pc.h"
 
 namespace pc {
@@ -21,6 +21,7 @@ struct Machine {
 };
 
 Machine machine;
+HostLink* host = nullptr;
 
 // The VGA's default palette for mode 13h: the 16 EGA colours, 16 greys, then nine
 // 24-colour hue wheels (three intensities, three saturations each), then eight blacks.
@@ -138,7 +139,7 @@ static void set_mode(int mode) {
     }
     int before = machine.mode;
     machine.mode = mode;
-    detail::mode_changed(before, mode);
+    if (host) host->mode_changed(before, mode);
 }
 
 void intr(int interrupt, Regs* regs) {
@@ -170,7 +171,7 @@ int current_mode() { return machine.mode; }
 
 int kbhit() {
     ++machine.frames;
-    detail::on_kbhit(machine.frames);
+    if (host) host->on_kbhit(machine.frames);
     return (machine.pushed_back >= 0 || !machine.keys.empty()) ? -1 : 0;
 }
 
@@ -180,11 +181,11 @@ int getch() {
         machine.pushed_back = -1;
         return c;
     }
-    if (machine.keys.empty()) detail::wait_for_key();
+    if (machine.keys.empty() && host) host->wait_for_key();
     if (machine.keys.empty()) fail(2, "getch: no key waiting and none can come");
     std::uint8_t c = machine.keys.front();
     machine.keys.pop_front();
-    detail::key_read();
+    if (host) host->key_read();
     return c;
 }
 
@@ -208,7 +209,7 @@ int rand() {
 void srand(unsigned seed) { machine.rand_state = seed & 0xFFFFu; }
 
 long time(long* out) {
-    long now = detail::clock_value();
+    long now = host ? host->clock() : static_cast<long>(std::time(nullptr));
     if (out) *out = now;
     return now;
 }
@@ -221,7 +222,23 @@ void reset() {
     machine.pushed_back = -1;
     machine.rand_state = 1;
     machine.frames = 0;
-    detail::detach();
+    host = nullptr;
+}
+
+void attach(HostLink* h) { host = h; }
+
+std::string data_path(const char* name) { return host ? host->data_path(name) : std::string(name); }
+
+std::string data_directory() {
+    if (host) return host->data_directory();
+    std::error_code ec;
+    return std::filesystem::current_path(ec).string();
+}
+
+void fail(int status, const std::string& message) { throw ProgramExit(status, message); }
+
+void fail_data_file(const char* name, const std::string& problem) {
+    fail(1, std::string(name) + ": " + problem + " (looked in " + data_directory() + ")");
 }
 
 }  // namespace pc

@@ -3,11 +3,25 @@
 // rand/srand/time. Programs call these exactly as they would on the real machine.
 //
 // All state is one process-wide machine (the programs are single-threaded and
-// stateful by design). Tests call reset() to start from a fresh machine.
+// stateful by design), touched only on the program's thread. Tests call reset() to
+// start from a fresh machine.
+//
+// Where this machine differs from the hardware, on purpose:
+//   - the DAC keeps the low 6 bits of a data write (the real DAC ignores the top two);
+//     its read-back gives those 6 bits, and the read and write indices are separate
+//     state machines sharing nothing but the entries;
+//   - mode 13h clears video memory and loads the default palette; mode 3 leaves
+//     video memory alone (there is no text buffer to show);
+//   - ports other than 3C7h, 3C8h and 3C9h read FFh and ignore writes;
+//   - time() is the host's clock, so that a run can be repeated exactly.
+//
+// The machine knows nothing of windows or files: whatever runs it (the host) attaches
+// a HostLink and hears of every kbhit, mode switch and key read through it.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 namespace pc {
@@ -29,6 +43,13 @@ inline constexpr int kMode13h = 0x13;
 struct Rgb {
     std::uint8_t r, g, b;
 };
+
+// A 6-bit DAC intensity as 8 bits, by bit replication (v << 2 | v >> 4): 0 -> 0, 63 -> 255.
+// The one widening used everywhere (screen, screenshots, recordings, converters).
+constexpr std::uint8_t dac_to_8bit(std::uint8_t v) {
+    v &= 0x3F;
+    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
 
 // The VGA DAC: 256 entries, a write index and a read index, each with a red/green/blue
 // phase; the index advances after the blue access and wraps from 255 to 0. Data
@@ -127,9 +148,10 @@ std::size_t keys_waiting();
 // The number of kbhit calls so far.
 std::uint64_t frame_count();
 
-// Where programs find their data files: DIR/name for the host's --data DIR, or name.
+// Where programs find their data files: the path the host chooses for name (name itself
+// with no host attached).
 std::string data_path(const char* name);
-// The directory data files are read from, as an absolute path for messages.
+// The place (or places) data files are looked for, for messages.
 std::string data_directory();
 
 // Ends the running program: the display goes back to text mode, the host prints
@@ -138,6 +160,34 @@ std::string data_directory();
 
 // Ends the program for a data file that cannot be used: "<name>: <problem> (looked in <dir>)".
 [[noreturn]] void fail_data_file(const char* name, const std::string& problem);
+
+// Thrown by fail(): unwinds the program to the host, which restores text mode and reports.
+struct ProgramExit : std::runtime_error {
+    ProgramExit(int status_, const std::string& message) : std::runtime_error(message), status(status_) {}
+    int status;
+};
+
+// What the machine tells whoever runs it. Every call comes on the program's thread.
+class HostLink {
+public:
+    virtual ~HostLink() = default;
+    // At every kbhit call, after the frame counter advanced to n.
+    virtual void on_kbhit(std::uint64_t n) = 0;
+    // The BIOS set a mode (after the machine changed it).
+    virtual void mode_changed(int before, int after) = 0;
+    // getch found the FIFO empty: put a key in it, or return and let getch fail.
+    virtual void wait_for_key() = 0;
+    // getch took a key from the FIFO.
+    virtual void key_read() = 0;
+    // What time() reports.
+    virtual long clock() = 0;
+    // See data_path() and data_directory().
+    virtual std::string data_path(const char* name) = 0;
+    virtual std::string data_directory() = 0;
+};
+
+// Attaches the host (null: none; the machine then runs alone, as in the unit tests).
+void attach(HostLink* host);
 
 // A fresh machine: video memory and DAC zeroed, text mode, empty key queue, rand state 1,
 // frame count 0, no host attached. For tests.

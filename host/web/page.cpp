@@ -34,8 +34,8 @@ EM_JS(void, js_page_yield, (double wake_at), {
 
 EM_JS(double, js_page_now, (), { return performance.now(); });
 
-EM_JS(void, js_page_final_frame, (const std::uint8_t* dump, int size),
-      { Module['page'].finalFrame(HEAPU8.slice(dump, dump + size)); });
+EM_JS(void, js_page_finished, (int status, const std::uint8_t* dump, int size),
+      { Module['page'].finished(status, HEAPU8.slice(dump, dump + size)); });
 
 namespace webhost {
 
@@ -47,6 +47,6 @@ bool page_paused() { return js_page_paused() != 0; }
 bool page_take_step() { return js_page_take_step() != 0; }
 void page_yield(double wake_at) { js_page_yield(wake_at); }
 double page_now() { return js_page_now(); }
-void page_final_frame(const std::uint8_t* dump, int size) { js_page_final_frame(dump, size); }
+void page_finished(int status, const std::uint8_t* dump, int size) { js_page_finished(status, dump, size); }
 
 }  // namespace webhost

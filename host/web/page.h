@@ -32,8 +32,8 @@ void page_yield(double wake_at);
 // The page's clock (performance.now(), milliseconds).
 double page_now();
 
-// The run's final frame (the switch back to text mode, or the program's return), laid
-// out as a dump: 64000 video bytes, then the DAC. The page hands it on when the run ends.
-void page_final_frame(const std::uint8_t* dump, int size);
+// The run has ended with status; dump is its final frame laid out as --dump writes it
+// (64000 video bytes, then the DAC).
+void page_finished(int status, const std::uint8_t* dump, int size);
 
 }  // namespace webhost

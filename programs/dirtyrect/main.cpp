@@ -1,4 +1,4 @@
 #include "dirtyrect.h"
-#include "host.h"
+#include "run.h"
 
 int main(int argc, char** argv) { return pc::run(argc, argv, "dirtyrect", dirtyrect::main); }

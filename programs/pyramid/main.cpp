@@ -1,4 +1,4 @@
-#include "host.h"
+#include "run.h"
 #include "pyramid.h"
 
 int main(int argc, char** argv) { return pc::run(argc, argv, "pyramid", pyramid::main); }

@@ -1,4 +1,4 @@
-#include "host.h"
+#include "run.h"
 #include "shadeline3.h"
 
 int main(int argc, char** argv) { return pc::run(argc, argv, "shadeline3", shadeline3::main); }

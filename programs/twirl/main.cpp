@@ -1,4 +1,4 @@
-#include "host.h"
+#include "run.h"
 #include "twirl.h"
 
 int main(int argc, char** argv) { return pc::run(argc, argv, "twirl", twirl::main); }

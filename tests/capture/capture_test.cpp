@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "run.h"
 #include "pc.h"
 #include "support.h"
 #include "window_keys.h"

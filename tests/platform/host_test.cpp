@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "options.h"
+#include "run.h"
 #include "pc.h"
 #include "support.h"
 

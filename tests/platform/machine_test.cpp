@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host_internal.h"
+#include "pc.h"
 #include "pc.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "run.h"
 #include "pc.h"
 #include "pyramid.h"
 #include "support.h"

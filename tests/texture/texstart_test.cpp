@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "run.h"
 #include "krogfx.h"
 #include "pc.h"
 #include "support.h"

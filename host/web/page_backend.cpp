@@ -1,4 +1,4 @@
-#include "backend.h"
+#include "page_backend.h"
 
 #include <cstring>
 

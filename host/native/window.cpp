@@ -1,14 +1,16 @@
 // The window backend (SDL2). The window owns the main thread, as SDL wants for its
 // window, events and rendering; the program runs on a second thread at its headless
 // speed. The two meet in three places only:
-//   - a frame slot: the window asks for a frame (want_frame_), the program copies one
-//     in at its next kbhit and marks it ready (ready_);
+//   - the frame mailbox: the window asks for a frame, the program copies one in at its
+//     next kbhit, the window takes it at its next refresh;
 //   - a key inbox, filled by the window, emptied into the key FIFO by the program;
 //   - attention_: one atomic flag the program's kbhit loads, raised by the window
 //     whenever it wants something (a frame, keys waiting, pause, closed), so that the
 //     common kbhit costs that load and one store of the frame number.
 // The emulated machine itself is only ever touched by the program's thread.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,7 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "host.h"
+#include "mailbox.h"
+#include "screenshot.h"
+#include "session.h"
+#include "window.h"
 #include "window_keys.h"
 
 namespace pc {
@@ -34,7 +39,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The key a closed window keeps waiting, so that every program leaves by its own exit.
-constexpr std::uint8_t kClosedKey = 27;
+constexpr std::uint8_t kClosedKey = kStopKey;
+
+// Set by Xlib's handlers when the connection to the X server breaks (window thread).
+std::atomic<bool> display_lost{false};
+
+// The connection broke: from now on every Xlib call fails at once. Returning (rather
+// than Xlib's own exit) lets the program end through its normal exit.
+int on_x_io_error(Display*) {
+    display_lost.store(true, std::memory_order_relaxed);
+    return 0;
+}
+void on_x_io_error_exit(Display*, void*) { display_lost.store(true, std::memory_order_relaxed); }
 
 bool have_display() {
     const char* x = std::getenv("DISPLAY");
@@ -47,6 +63,8 @@ public:
     WindowBackend(const Options& options, const char* name) : options_(options), name_(name) {}
 
     ~WindowBackend() override {
+        // With the X server gone SDL's clean-up would only talk to a dead connection.
+        if (display_lost.load(std::memory_order_relaxed)) return;
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -62,11 +80,13 @@ public:
     }
     void wait_for_key() override;
     void mode_changed(int mode) override { mode_.store(mode, std::memory_order_relaxed); }
+    std::string lost() const override {
+        return display_lost.load(std::memory_order_relaxed) ? "the display was lost (the X server went away)" : "";
+    }
 
 private:
     // --- program thread ---
     void service(const Frame& f);
-    void offer_frame(const Frame& f);
     void take_keys_locked();
 
     // --- window thread ---
@@ -76,6 +96,7 @@ private:
     void set_paused(bool paused);
     void step();
     void close_window();
+    void close_window_state();
     void request_frame();
     void consume_frame();
     void render();
@@ -96,20 +117,10 @@ private:
     std::atomic<int> mode_{kModeText};
     std::atomic<bool> done_{false};
 
-    // The frame slot: written by the program while want_frame_ is set, read by the
-    // window while ready_ is set; the two flags hand it over.
-    std::atomic<bool> want_frame_{true};
-    std::atomic<bool> ready_{false};
-    std::uint8_t slot_pixels_[kVideoBytes]{};
-    Rgb slot_dac_[256]{};
-    std::uint64_t slot_dac_version_ = 0;
-    std::uint64_t slot_number_ = 0;
+    FrameMailbox mailbox_{true};
 
     // What the window shows (its own copy, for the screenshot and the redraws).
-    std::uint8_t shown_pixels_[kVideoBytes]{};
-    Rgb shown_dac_[256]{};
-    std::uint64_t shown_dac_version_ = 0;
-    std::uint64_t shown_number_ = 0;
+    Picture shown_;
     bool have_shown_ = false;
     std::uint64_t lut_version_ = 0;
     std::uint32_t lut_[256]{};
@@ -128,6 +139,16 @@ private:
     double fps_ = 0;
     std::uint32_t wake_event_ = 0;
 };
+
+// Xlib's own handler for a broken connection ends the process at once, losing the
+// recordings; these let the run end as a closed window does.
+void watch_connection_of(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    XSetIOErrorHandler(on_x_io_error);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+        XSetIOErrorExitHandler(info.info.x11.display, on_x_io_error_exit, nullptr);
+}
 
 bool WindowBackend::open(std::string& error) {
     const std::string hint = "; run with --headless and --keys or --frames";
@@ -182,6 +203,7 @@ bool WindowBackend::open(std::string& error) {
         error = std::string("cannot open a window (") + SDL_GetError() + ")" + hint;
         return false;
     }
+    watch_connection_of(window_);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -205,16 +227,6 @@ bool WindowBackend::open(std::string& error) {
 
 // --- Program thread ------------------------------------------------------------------------
 
-void WindowBackend::offer_frame(const Frame& f) {
-    if (!want_frame_.load(std::memory_order_seq_cst)) return;
-    std::memcpy(slot_pixels_, f.pixels, kVideoBytes);
-    std::memcpy(slot_dac_, f.dac, sizeof slot_dac_);
-    slot_dac_version_ = f.dac_version;
-    slot_number_ = f.number;
-    want_frame_.store(false, std::memory_order_relaxed);
-    ready_.store(true, std::memory_order_release);
-}
-
 void WindowBackend::take_keys_locked() {
     for (std::uint8_t c : inbox_) push_key(c);
     inbox_.clear();
@@ -224,7 +236,7 @@ void WindowBackend::take_keys_locked() {
 void WindowBackend::service(const Frame& f) {
     // Lowered before looking, so that a request raised meanwhile is seen next time.
     attention_.store(false, std::memory_order_seq_cst);
-    offer_frame(f);
+    mailbox_.offer(f);
     std::unique_lock lock(m_);
     take_keys_locked();
     while (paused_ && !closed_) {
@@ -234,9 +246,9 @@ void WindowBackend::service(const Frame& f) {
         }
         // The window stays live while the program waits here: it may ask for the
         // frame again (after a step) and keys pile up in the FIFO.
-        if (want_frame_.load(std::memory_order_acquire)) {
+        if (mailbox_.wanted()) {
             lock.unlock();
-            offer_frame(f);
+            mailbox_.offer(f);
             lock.lock();
             continue;
         }
@@ -254,9 +266,9 @@ void WindowBackend::wait_for_key() {
             take_keys_locked();
             return;
         }
-        if (want_frame_.load(std::memory_order_acquire)) {
+        if (mailbox_.wanted()) {
             lock.unlock();
-            offer_frame(current_frame());
+            mailbox_.offer(current_frame());
             lock.lock();
             continue;
         }
@@ -283,7 +295,19 @@ void WindowBackend::execute(void (*body)()) {
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period_));
     auto next = Clock::now();
     title_time_ = next;
+    bool stopping = false;
     while (!done_.load(std::memory_order_acquire)) {
+        if (display_lost.load(std::memory_order_relaxed)) {
+            // No more SDL calls: close the window on the program's side and wait for it.
+            close_window_state();
+            std::unique_lock lock(m_);
+            cv_.wait_for(lock, std::chrono::milliseconds(20));
+            continue;
+        }
+        if (!stopping && stop_requested() != 0) {
+            stopping = true;
+            close_window();
+        }
         auto now = Clock::now();
         // Rounded up, so that the loop sleeps rather than spins in the last millisecond.
         int wait_ms = next > now ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1 : 0;
@@ -378,47 +402,47 @@ void WindowBackend::step() {
     cv_.notify_all();
 }
 
-void WindowBackend::close_window() {
+void WindowBackend::close_window_state() {
     {
         std::lock_guard lock(m_);
         closed_ = true;
     }
     cv_.notify_all();
     raise_attention();
+}
+
+void WindowBackend::close_window() {
+    close_window_state();
     SDL_HideWindow(window_);
 }
 
 void WindowBackend::request_frame() {
-    if (ready_.load(std::memory_order_acquire) || want_frame_.load(std::memory_order_relaxed)) return;
+    bool asked;
     {
         // Under the lock, so that a program about to wait in getch or in a pause cannot
         // miss the request between looking at it and waiting.
         std::lock_guard lock(m_);
-        want_frame_.store(true, std::memory_order_seq_cst);
+        asked = mailbox_.request();
     }
+    if (!asked) return;
     cv_.notify_all();
     raise_attention();
 }
 
 void WindowBackend::consume_frame() {
-    if (!ready_.load(std::memory_order_acquire)) return;
-    std::memcpy(shown_pixels_, slot_pixels_, kVideoBytes);
-    std::memcpy(shown_dac_, slot_dac_, sizeof shown_dac_);
-    shown_dac_version_ = slot_dac_version_;
-    shown_number_ = slot_number_;
-    ready_.store(false, std::memory_order_release);
+    if (!mailbox_.take(shown_)) return;
     have_shown_ = true;
 
-    if (shown_dac_version_ != lut_version_) {
-        dac_to_argb(shown_dac_, lut_);
-        lut_version_ = shown_dac_version_;
+    if (shown_.dac_version != lut_version_) {
+        dac_to_argb(shown_.dac, lut_);
+        lut_version_ = shown_.dac_version;
     }
     void* texels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) return;
     for (int y = 0; y < kScreenHeight; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + y * pitch);
-        const std::uint8_t* src = shown_pixels_ + y * kScreenWidth;
+        const std::uint8_t* src = shown_.pixels + y * kScreenWidth;
         for (int x = 0; x < kScreenWidth; ++x) row[x] = lut_[src[x]];
     }
     SDL_UnlockTexture(texture_);
@@ -464,7 +488,7 @@ void WindowBackend::screenshot() {
             return;
         }
         ::close(fd);
-        Frame f{shown_pixels_, shown_dac_, shown_dac_version_, shown_number_};
+        Frame f = shown_.frame();
         std::string error;
         if (write_png(path, f, error)) std::fprintf(stderr, "%s: screenshot written to %s\n", name_.c_str(), path);
         else std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());

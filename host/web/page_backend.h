@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host.h"
+#include "backend.h"
 
 namespace webhost {
 

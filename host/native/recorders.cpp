@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host.h"
+#include "dump.h"
+#include "recorders.h"
+#include "screenshot.h"
 
 namespace pc {
 
@@ -70,6 +72,25 @@ private:
     Rgb last_dac_[256]{};
 };
 
+// --- End captures -------------------------------------------------------------------------------
+
+// --dump and --screenshot: the frame at the end.
+class EndCapture : public Recorder {
+public:
+    EndCapture(std::string dump, std::string screenshot) : dump_(std::move(dump)), screenshot_(std::move(screenshot)) {}
+    bool wants_frames() const override { return false; }
+    void finish(const Frame& frame) override {
+        if (!dump_.empty() && !write_dump(dump_, frame))
+            error_ = "cannot write " + dump_ + ": " + std::strerror(errno);
+        std::string png_error;
+        if (error_.empty() && !screenshot_.empty() && !write_png(screenshot_, frame, png_error)) error_ = png_error;
+    }
+    std::string error() const override { return error_; }
+
+private:
+    std::string dump_, screenshot_, error_;
+};
+
 // --- Raw stream ----------------------------------------------------------------------------------
 
 class RawRecorder : public SampledRecorder {
@@ -84,11 +105,7 @@ protected:
     void write(const Frame& f, std::uint64_t, std::uint64_t) override {
         if (!file_) return;
         std::uint8_t dac_bytes[768];
-        for (int i = 0; i < 256; ++i) {
-            dac_bytes[i * 3] = f.dac[i].r;
-            dac_bytes[i * 3 + 1] = f.dac[i].g;
-            dac_bytes[i * 3 + 2] = f.dac[i].b;
-        }
+        pack_dac(f.dac, dac_bytes);
         if (std::fwrite(f.pixels, 1, kVideoBytes, file_) != static_cast<std::size_t>(kVideoBytes) ||
             std::fwrite(dac_bytes, 1, sizeof dac_bytes, file_) != sizeof dac_bytes)
             fail_now();
@@ -293,6 +310,8 @@ private:
 }  // namespace
 
 bool add_recorders(const Options& options, std::vector<std::unique_ptr<Recorder>>& out, std::string& error) {
+    if (!options.dump.empty() || !options.screenshot.empty())
+        out.push_back(std::make_unique<EndCapture>(options.dump, options.screenshot));
     if (!options.record_gif.empty()) {
         const std::string& path = options.record_gif;
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);

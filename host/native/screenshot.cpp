@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host.h"
+#include "screenshot.h"
 
 namespace pc {
 

@@ -1,0 +1,21 @@
+#include "dump.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace pc {
+
+bool write_dump(const std::string& path, const Frame& frame) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::uint8_t dac_bytes[768];
+    pack_dac(frame.dac, dac_bytes);
+    bool ok = std::fwrite(frame.pixels, 1, kVideoBytes, f) == static_cast<std::size_t>(kVideoBytes) &&
+              std::fwrite(dac_bytes, 1, sizeof dac_bytes, f) == sizeof dac_bytes;
+    int saved = errno;
+    if (std::fclose(f) != 0) ok = false;
+    else errno = saved;
+    return ok;
+}
+
+}  // namespace pc

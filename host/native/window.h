@@ -1,0 +1,16 @@
+// The window backend (SDL2): a real window on the main thread, the program on its own.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "backend.h"
+#include "options.h"
+
+namespace pc {
+
+// Opens the window for these options; null with a one-line message when there is no
+// display that can be reached.
+std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, std::string& error);
+
+}  // namespace pc

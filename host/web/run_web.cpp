@@ -1,0 +1,90 @@
+// The browser host's run(): the same options as the native executable. On a page the
+// program draws on its canvas and the page hears how the run ended; under node (no
+// page) it runs headless, with --dump written through node's file system.
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "dump.h"
+#include "page.h"
+#include "page_backend.h"
+#include "run.h"
+#include "session.h"
+
+namespace pc {
+
+namespace {
+
+// The frame a run ended on, as a dump lays it out.
+struct FinalFrame {
+    std::uint8_t bytes[kDumpBytes]{};
+    bool captured = false;
+
+    void take(const Frame& frame) {
+        std::memcpy(bytes, frame.pixels, kVideoBytes);
+        pack_dac(frame.dac, bytes + kVideoBytes);
+        captured = true;
+    }
+};
+
+// --dump, and the final frame kept for the page.
+class EndCapture : public Recorder {
+public:
+    EndCapture(std::string dump, FinalFrame& keep) : dump_(std::move(dump)), keep_(keep) {}
+    bool wants_frames() const override { return false; }
+    void finish(const Frame& frame) override {
+        keep_.take(frame);
+        if (!dump_.empty() && !write_dump(dump_, frame)) error_ = "cannot write " + dump_ + ": " + std::strerror(errno);
+    }
+    std::string error() const override { return error_; }
+
+private:
+    std::string dump_, error_;
+    FinalFrame& keep_;
+};
+
+// What only a desktop can do.
+std::string unavailable(const Options& options) {
+    if (!options.screenshot.empty()) return "--screenshot is not available here (the page has a Screenshot button)";
+    if (!options.record_gif.empty()) return "--record is not available here";
+    if (!options.record_raw.empty()) return "--record-raw is not available here";
+    return {};
+}
+
+}  // namespace
+
+int run(int argc, char** argv, const char* name, void (*program)()) {
+    Options options;
+    std::string error;
+    if (!parse_options(argc, argv, options, error)) {
+        std::cerr << name << ": " << error << "\n";
+        return 2;
+    }
+    if (options.help) {
+        std::cout << usage(name);
+        return 0;
+    }
+    error = unavailable(options);
+    const bool page = webhost::page_present();
+    if (error.empty() && !page && !options.headless)
+        error = "there is no page to draw on under node: add --headless with --keys or --frames";
+    if (!error.empty()) {
+        std::cerr << name << ": " << error << "\n";
+        return 2;
+    }
+    std::unique_ptr<Backend> backend;
+    if (page && !options.headless) backend = std::make_unique<webhost::PageBackend>();
+    else backend = std::make_unique<HeadlessBackend>();
+
+    static FinalFrame final_frame;  // 64 KB: off the small wasm stack
+    final_frame.captured = false;
+    std::vector<std::unique_ptr<Recorder>> recorders;
+    recorders.push_back(std::make_unique<EndCapture>(options.dump, final_frame));
+    int status = run_session(options, name, program, *backend, std::move(recorders));
+    // A failed run makes no end capture: the page gets the machine as the failure left it.
+    if (!final_frame.captured) final_frame.take(current_frame());
+    if (page) webhost::page_finished(status, final_frame.bytes, kDumpBytes);
+    return status;
+}
+
+}  // namespace pc
