@@ -17,6 +17,8 @@ public:
     // Shows the current frame and yields until the page queues a key.
     void wait_for_key() override;
     void mode_changed(int) override {}
+    // Draws frame on the canvas now (the final frame, once the run has ended).
+    void show(const pc::Frame& frame) { draw(frame); }
 
 private:
     void take_keys();

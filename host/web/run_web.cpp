@@ -18,13 +18,19 @@ namespace {
 // The frame a run ended on, as a dump lays it out.
 struct FinalFrame {
     std::uint8_t bytes[kDumpBytes]{};
+    Rgb dac[256]{};
+    std::uint64_t number = 0;
     bool captured = false;
 
     void take(const Frame& frame) {
         std::memcpy(bytes, frame.pixels, kVideoBytes);
         pack_dac(frame.dac, bytes + kVideoBytes);
+        std::memcpy(dac, frame.dac, sizeof dac);
+        number = frame.number;
         captured = true;
     }
+    // The kept frame, for drawing (its DAC version is new to every backend).
+    Frame frame() const { return Frame{bytes, dac, ~std::uint64_t{0}, number}; }
 };
 
 // --dump, and the final frame kept for the page.
@@ -72,17 +78,20 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
         std::cerr << name << ": " << error << "\n";
         return 2;
     }
-    std::unique_ptr<Backend> backend;
-    if (page && !options.headless) backend = std::make_unique<webhost::PageBackend>();
-    else backend = std::make_unique<HeadlessBackend>();
+    std::unique_ptr<webhost::PageBackend> canvas;
+    std::unique_ptr<Backend> headless;
+    if (page && !options.headless) canvas = std::make_unique<webhost::PageBackend>();
+    else headless = std::make_unique<HeadlessBackend>();
+    Backend& backend = canvas ? static_cast<Backend&>(*canvas) : *headless;
 
     static FinalFrame final_frame;  // 64 KB: off the small wasm stack
     final_frame.captured = false;
     std::vector<std::unique_ptr<Recorder>> recorders;
     recorders.push_back(std::make_unique<EndCapture>(options.dump, final_frame));
-    int status = run_session(options, name, program, *backend, std::move(recorders));
+    int status = run_session(options, name, program, backend, std::move(recorders));
     // A failed run makes no end capture: the page gets the machine as the failure left it.
     if (!final_frame.captured) final_frame.take(current_frame());
+    if (canvas) canvas->show(final_frame.frame());
     if (page) webhost::page_finished(status, final_frame.bytes, kDumpBytes);
     return status;
 }
