@@ -57,15 +57,22 @@ std::string unavailable(const Options& options) {
     return {};
 }
 
+// A run that ends before the program starts: the message, and the page told.
+int refuse(const char* name, const std::string& error, int status) {
+    std::cerr << name << ": " << error << "\n";
+    if (webhost::page_present()) {
+        static std::uint8_t nothing[kDumpBytes];
+        webhost::page_finished(status, nothing, kDumpBytes);
+    }
+    return status;
+}
+
 }  // namespace
 
 int run(int argc, char** argv, const char* name, void (*program)()) {
     Options options;
     std::string error;
-    if (!parse_options(argc, argv, options, error)) {
-        std::cerr << name << ": " << error << "\n";
-        return 2;
-    }
+    if (!parse_options(argc, argv, options, error)) return refuse(name, error, 2);
     if (options.help) {
         std::cout << usage(name);
         return 0;
@@ -74,10 +81,7 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     const bool page = webhost::page_present();
     if (error.empty() && !page && !options.headless)
         error = "there is no page to draw on under node: add --headless with --keys or --frames";
-    if (!error.empty()) {
-        std::cerr << name << ": " << error << "\n";
-        return 2;
-    }
+    if (!error.empty()) return refuse(name, error, 2);
     std::unique_ptr<webhost::PageBackend> canvas;
     std::unique_ptr<Backend> headless;
     if (page && !options.headless) canvas = std::make_unique<webhost::PageBackend>();
