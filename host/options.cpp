@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "pace.h"
+
 namespace pc {
 
 
@@ -44,7 +46,7 @@ std::string usage(const char* program) {
     return "usage: " + p + " [options]\n"
            "Runs " + p + " on the emulated PC, in a window unless --headless.\n"
            "\n"
-           "  --headless           no window; needs --keys or --frames\n"
+           "  --headless           no window; needs --keys, --frames or --replay\n"
            "  --keys F1,F2,...     a key (space) becomes waiting at the Fi-th frame (kbhit call)\n"
            "  --frames N           a key at every N-th frame (the same as --keys N,2N,3N,...)\n"
            "  --dump FILE          at the end write video memory and the DAC: 64768 bytes\n"
@@ -54,6 +56,10 @@ std::string usage(const char* program) {
            "  --every K            record every K-th frame (default 1)\n"
            "  --gif-fps F          frames per second of the GIF's timeline (default 70)\n"
            "  --clock SECONDS      the calendar time that time() reports (default: real time)\n"
+           "  --fps N              the pace: frame n comes no earlier than n/N s after the start\n"
+           "                       (0: unlimited; default 70 in a window, unlimited headless)\n"
+           "  --record-keys FILE   write the run's keys, their frames and the clock (a replay)\n"
+           "  --replay FILE        run with the keys and clock of a --record-keys file\n"
            "  --data DIR           where data files are read (default: the current directory)\n"
            "  --bench              at exit print frames, seconds and frames/s on stdout\n"
            "  --scale N            window size: N times 320 x 240 (default: fit the desktop)\n"
@@ -61,8 +67,9 @@ std::string usage(const char* program) {
            "  --square-pixels      show 320 x 200 square pixels instead of the 4:3 picture\n"
            "  --help               this text\n"
            "\n"
-           "In the window: any key goes to the program; Alt+Enter fullscreen, F12 screenshot,\n"
-           "Pause pauses (F11 then steps one frame).\n";
+           "In the window: any key goes to the program except the window's own: F9 half the pace,\n"
+           "F10 double the pace (up to unlimited), Pause pauses (F11 then steps one frame),\n"
+           "F12 screenshot, Alt+Enter fullscreen.\n";
 }
 
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {
@@ -163,6 +170,24 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
             o.gif_fps = f;
+        } else if (arg == "--fps") {
+            if (!take()) return false;
+            char* end = nullptr;
+            errno = 0;
+            double f = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || errno != 0 || !(f >= 0) || f > kMaxFps) {
+                error = "--fps takes frames per second from 0 (unlimited) up to " + std::to_string(static_cast<int>(kMaxFps)) +
+                        " (got \"" + value + "\")";
+                return false;
+            }
+            o.fps = f;
+        } else if (arg == "--record-keys" || arg == "--replay") {
+            if (!take()) return false;
+            if (value.empty()) {
+                error = arg + " needs a file name";
+                return false;
+            }
+            (arg == "--replay" ? o.replay : o.record_keys) = value;
         } else {
             error = "unknown option \"" + std::string(argv[i]) + "\" (--help lists the options)";
             return false;
@@ -173,8 +198,12 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         return false;
     }
     if (o.help) return true;
-    if (o.headless && !have_keys && !have_frames) {
-        error = "--headless needs --keys or --frames, or it would never end (try --headless --frames 100)";
+    if (!o.replay.empty() && (have_keys || have_frames || o.clock)) {
+        error = "--replay brings its own keys and clock: it cannot be combined with --keys, --frames or --clock";
+        return false;
+    }
+    if (o.headless && !have_keys && !have_frames && o.replay.empty()) {
+        error = "--headless needs --keys, --frames or --replay, or it would never end (try --headless --frames 100)";
         return false;
     }
     return true;

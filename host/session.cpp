@@ -8,8 +8,11 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "keys.h"
+#include "pace.h"
+#include "replay.h"
 
 namespace pc {
 
@@ -30,10 +33,18 @@ void restore_text_mode() {
 // What the machine reports to during the run.
 class Session : public HostLink {
 public:
-    Session(const Options& options, Backend& backend, std::vector<std::unique_ptr<Recorder>> recorders)
+    Session(const Options& options, RunParts& parts)
         : options_(options), schedule_(options.keys, options.frames_every), scripted_listed_(options.keys.size()),
-          backend_(backend.wants_frames() ? &backend : nullptr), backend_modes_(&backend) {
-        for (auto& r : recorders) (r->wants_frames() ? recorders_ : end_only_).push_back(std::move(r));
+          backend_(parts.backend->wants_frames() ? parts.backend : nullptr), backend_modes_(parts.backend) {
+        for (auto& r : parts.recorders) (r->wants_frames() ? recorders_ : end_only_).push_back(std::move(r));
+        if (parts.replay) {
+            replay_ = ReplayKeys(parts.replay->events, parts.replay->end);
+            replaying_ = true;
+            clock_ = parts.replay->clock;
+        } else if (options.clock) {
+            clock_ = *options.clock;
+        }
+        if (parts.pace) pacer_.emplace(*parts.pace);
         std::string dir = options.data.empty() ? std::string(".") : options.data;
         std::error_code ec;
         auto abs = std::filesystem::absolute(dir, ec);
@@ -41,8 +52,26 @@ public:
         if (data_dir_.size() > 1 && data_dir_.back() == '/') data_dir_.pop_back();
     }
 
+    // Opens the key log (--record-keys). False with a message when it cannot be created.
+    bool open_key_log(const char* name, std::string& error) {
+        if (options_.record_keys.empty()) return true;
+        key_log_.emplace();
+        return key_log_->open(options_.record_keys, name, clock(), error);
+    }
+
+    // The start of the run: the pace's deadlines count from here.
+    void begin() {
+        if (pacer_) pacer_->begin();
+    }
+
     void on_kbhit(std::uint64_t n) override {
-        if (schedule_.active()) {
+        if (replaying_) {
+            codes_.clear();
+            replay_.at_kbhit(n, codes_);
+            for (std::uint8_t c : codes_) push_key(c);
+            // Past the recorded run a key is always waiting, so that it ends.
+            if (codes_.empty() && replay_.over(n) && keys_waiting() == 0) push_key(kStopKey);
+        } else if (schedule_.active()) {
             if (schedule_.key_at(n)) push_key(' ');
             else if (keys_run_out() && keys_waiting() == 0)
                 push_key(' ');
@@ -53,6 +82,12 @@ public:
             for (auto& r : recorders_) r->frame(f);
             if (backend_) backend_->frame(f);
         }
+        if (key_log_) log_arrivals(n, false);
+        if (pacer_) pacer_->frame(n, [] { return stop_status.load(std::memory_order_relaxed) != 0; });
+    }
+
+    void key_arrived(std::uint8_t code) override {
+        if (key_log_) arrived_.push_back(code);
     }
 
     void mode_changed(int before, int after) override {
@@ -61,18 +96,28 @@ public:
     }
 
     void wait_for_key() override {
-        if (keys_run_out() || stop_status.load(std::memory_order_relaxed) != 0) {
-            push_key(keys_run_out() ? ' ' : kStopKey);
-            return;
+        std::uint64_t n = frame_count();
+        if (replaying_) {
+            codes_.clear();
+            replay_.in_getch(n, codes_);
+            for (std::uint8_t c : codes_) push_key(c);
+            if (codes_.empty() && replay_.over(n)) push_key(kStopKey);
+        } else if (keys_run_out()) {
+            push_key(' ');
         }
-        backend_modes_->wait_for_key();
+        if (keys_waiting() == 0 && stop_status.load(std::memory_order_relaxed) != 0) push_key(kStopKey);
+        if (keys_waiting() == 0) backend_modes_->wait_for_key();
+        if (key_log_) log_arrivals(n, true);
     }
 
     void key_read() override { ++keys_read_; }
 
     long clock() override {
-        if (options_.clock) return *options_.clock;
-        return static_cast<long>(std::time(nullptr));
+        if (clock_) return *clock_;
+        auto now = static_cast<long>(std::time(nullptr));
+        // A run whose keys are logged keeps the time it logged, so that its replay is exact.
+        if (!options_.record_keys.empty()) clock_ = now;
+        return now;
     }
 
     std::string data_path(const char* name) override {
@@ -88,6 +133,7 @@ public:
         Frame f = current_frame();
         for (auto& r : end_only_) r->finish(f);
         for (auto& r : recorders_) r->finish(f);
+        if (key_log_) key_log_->end(f.number);
     }
 
     // A failed run makes no end captures.
@@ -95,6 +141,7 @@ public:
 
     // The first recorder's error, or empty.
     std::string recorder_error() const {
+        if (key_log_ && !key_log_->error().empty()) return key_log_->error();
         for (const auto* list : {&end_only_, &recorders_})
             for (const auto& r : *list) {
                 std::string e = r->error();
@@ -110,6 +157,17 @@ public:
     }
 
 private:
+    // Writes the keys that came during this kbhit (or getch wait) to the key log, an
+    // extended key (0 and its scan code) as one.
+    void log_arrivals(std::uint64_t n, bool in_getch) {
+        for (std::size_t i = 0; i < arrived_.size();) {
+            int count = (arrived_[i] == 0 && i + 1 < arrived_.size()) ? 2 : 1;
+            key_log_->key(n, &arrived_[i], count, in_getch);
+            i += static_cast<std::size_t>(count);
+        }
+        arrived_.clear();
+    }
+
     // Every scripted key has come and been read: from now on a key is always waiting.
     bool keys_run_out() const { return schedule_.exhausted() && keys_read_ >= scripted_listed_; }
 
@@ -123,6 +181,13 @@ private:
     std::vector<std::unique_ptr<Recorder>> end_only_;   // only at the end
     bool finished_ = false;
     std::string data_dir_;
+    std::optional<long> clock_;  // --clock, the replay's, or the one a key log holds
+    bool replaying_ = false;
+    ReplayKeys replay_;
+    std::vector<std::uint8_t> codes_;
+    std::optional<Pacer> pacer_;
+    std::optional<KeyLog> key_log_;
+    std::vector<std::uint8_t> arrived_;
 };
 
 void (*current_program)() = nullptr;
@@ -140,15 +205,30 @@ int stop_requested() { return stop_status.load(std::memory_order_relaxed); }
 
 void clear_stop() { stop_status.store(0, std::memory_order_relaxed); }
 
-int run_session(const Options& options, const char* name, void (*program)(), Backend& backend,
-                std::vector<std::unique_ptr<Recorder>> recorders) {
-    Session session(options, backend, std::move(recorders));
+bool load_replay(const Options& options, const char* name, Replay& replay, std::string& error) {
+    if (!read_replay(options.replay, replay, error)) return false;
+    if (replay.program != name) {
+        error = options.replay + ": recorded from " + replay.program + ", not from " + name;
+        return false;
+    }
+    return true;
+}
+
+int run_session(const Options& options, const char* name, void (*program)(), RunParts parts) {
+    Backend& backend = *parts.backend;
+    PaceControl* pace = parts.pace;
+    Session session(options, parts);
+    std::string message;
+    if (!session.open_key_log(name, message)) {
+        std::cerr << name << ": " << message << "\n";
+        return 1;
+    }
     reset();
     attach(&session);
     current_program = program;
     int status = 0;
-    std::string message;
     auto start = std::chrono::steady_clock::now();
+    session.begin();
     try {
         backend.execute(program_body);
         session.finish();
@@ -181,8 +261,14 @@ int run_session(const Options& options, const char* name, void (*program)(), Bac
     if (options.bench) {
         double seconds = std::chrono::duration<double>(stop - start).count();
         std::uint64_t frames = frame_count();
-        std::printf("%s: %llu frames, %.3f s, %.1f frames/s\n", name, static_cast<unsigned long long>(frames),
-                    seconds, seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
+        std::printf("%s: %llu frames, %.3f s, %.1f frames/s", name, static_cast<unsigned long long>(frames), seconds,
+                    seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
+        // A paced run also tells what the program could reach unpaced: frames over the
+        // program's own time, the waits left out.
+        PaceControl::Reading r = pace ? pace->read() : PaceControl::Reading{};
+        if (r.frames > 0 && r.busy_seconds > 0)
+            std::printf(", could run %.1f frames/s", static_cast<double>(r.frames) / r.busy_seconds);
+        std::printf("\n");
         std::fflush(stdout);
     }
     return status;

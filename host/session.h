@@ -7,14 +7,28 @@
 
 #include "backend.h"
 #include "options.h"
+#include "pace.h"
+#include "replay.h"
 
 namespace pc {
 
-// Runs program on a fresh machine with backend showing it and recorders recording it,
-// then restores text mode, closes the recorders and reports on stderr (and the --bench
-// line on stdout). Returns the exit status (see run()).
-int run_session(const Options& options, const char* name, void (*program)(), Backend& backend,
-                std::vector<std::unique_ptr<Recorder>> recorders);
+// Reads the replay that options name (--replay) and checks that it is one of `name`.
+// False with a one-line message otherwise.
+bool load_replay(const Options& options, const char* name, Replay& replay, std::string& error);
+
+// What one run is made of besides the program: how it is shown, what records it, the
+// pace (shared with the backend, which may change it), and the replay it plays.
+struct RunParts {
+    Backend* backend = nullptr;
+    std::vector<std::unique_ptr<Recorder>> recorders;
+    PaceControl* pace = nullptr;    // null: unlimited
+    const Replay* replay = nullptr; // null: the options' keys and clock
+};
+
+// Runs program on a fresh machine with parts.backend showing it and the recorders
+// recording it, then restores text mode, closes the recorders and reports on stderr (and
+// the --bench line on stdout). Returns the exit status (see run()).
+int run_session(const Options& options, const char* name, void (*program)(), RunParts parts);
 
 // Asks the running program to end through its normal exit, as a closed window does (a
 // key, Escape, is then always waiting); the run exits with status. Safe to call from a

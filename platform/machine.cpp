@@ -195,7 +195,10 @@ int ungetch(int c) {
     return machine.pushed_back;
 }
 
-void push_key(std::uint8_t code) { machine.keys.push_back(code); }
+void push_key(std::uint8_t code) {
+    machine.keys.push_back(code);
+    if (host) host->key_arrived(code);
+}
 std::size_t keys_waiting() { return machine.keys.size() + (machine.pushed_back >= 0 ? 1 : 0); }
 std::uint64_t frame_count() { return machine.frames; }
 

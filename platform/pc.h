@@ -179,6 +179,8 @@ public:
     virtual void wait_for_key() = 0;
     // getch took a key from the FIFO.
     virtual void key_read() = 0;
+    // A key code went into the FIFO (push_key).
+    virtual void key_arrived(std::uint8_t) {}
     // What time() reports.
     virtual long clock() = 0;
     // See data_path() and data_directory().

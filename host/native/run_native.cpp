@@ -1,5 +1,7 @@
 // The native host's run(): options, the window or headless backend, the recorders, and
 // SIGINT/SIGTERM ending the program through its normal exit.
+#include <signal.h>
+
 #include <csignal>
 #include <iostream>
 
@@ -13,30 +15,33 @@ namespace pc {
 namespace {
 
 // The first signal asks the program to end as a closed window does, so that every
-// recording is finished; a second one ends the process at once.
-extern "C" void on_stop_signal(int sig) {
-    request_stop(128 + sig);
-    std::signal(sig, SIG_DFL);
-}
+// recording is finished; a second one ends the process at once (SA_RESETHAND).
+extern "C" void on_stop_signal(int sig) { request_stop(128 + sig); }
 
-// Installs the handlers for one run and puts the old ones back after it.
+// Installs the handlers for one run and puts the old ones back after it. Interrupted
+// system calls restart, so that a program reading its data file at that moment reads
+// on and reaches its exit.
 class StopSignals {
 public:
     StopSignals() {
-        old_int_ = std::signal(SIGINT, on_stop_signal);
-        old_term_ = std::signal(SIGTERM, on_stop_signal);
+        struct sigaction sa {};
+        sa.sa_handler = on_stop_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART | SA_RESETHAND;
+        sigaction(SIGINT, &sa, &old_int_);
+        sigaction(SIGTERM, &sa, &old_term_);
     }
     ~StopSignals() {
-        std::signal(SIGINT, old_int_);
-        std::signal(SIGTERM, old_term_);
+        sigaction(SIGINT, &old_int_, nullptr);
+        sigaction(SIGTERM, &old_term_, nullptr);
         clear_stop();
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
 private:
-    void (*old_int_)(int);
-    void (*old_term_)(int);
+    struct sigaction old_int_ {};
+    struct sigaction old_term_ {};
 };
 
 }  // namespace
@@ -52,11 +57,17 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
         std::cout << usage(name);
         return 0;
     }
+    Replay replay;
+    if (!options.replay.empty() && !load_replay(options, name, replay, error)) {
+        std::cerr << name << ": " << error << "\n";
+        return 2;
+    }
+    PaceControl pace(pace_of(options));
     std::unique_ptr<Backend> backend;
     if (options.headless) {
         backend = std::make_unique<HeadlessBackend>();
     } else {
-        backend = make_window_backend(options, name, error);
+        backend = make_window_backend(options, name, pace, error);
         if (!backend) {
             std::cerr << name << ": " << error << "\n";
             return 2;
@@ -68,7 +79,13 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
         return 1;
     }
     StopSignals signals;
-    int status = run_session(options, name, program, *backend, std::move(recorders));
+    RunParts parts;
+    parts.backend = backend.get();
+    parts.recorders = std::move(recorders);
+    // Unlimited and headless: nothing on the kbhit path for the pace.
+    parts.pace = (options.headless && pace.fps() <= 0) ? nullptr : &pace;
+    parts.replay = options.replay.empty() ? nullptr : &replay;
+    int status = run_session(options, name, program, std::move(parts));
     backend.reset();
     return status;
 }

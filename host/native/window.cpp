@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "mailbox.h"
+#include "pace.h"
 #include "screenshot.h"
 #include "session.h"
 #include "window.h"
@@ -60,7 +61,8 @@ bool have_display() {
 
 class WindowBackend : public Backend {
 public:
-    WindowBackend(const Options& options, const char* name) : options_(options), name_(name) {}
+    WindowBackend(const Options& options, const char* name, PaceControl& pace)
+        : options_(options), name_(name), pace_(pace), replaying_(!options.replay.empty()) {}
 
     ~WindowBackend() override {
         // With the X server gone SDL's clean-up would only talk to a dead connection.
@@ -100,12 +102,15 @@ private:
     void request_frame();
     void consume_frame();
     void render();
-    void update_title(Clock::time_point now);
+    void update_title(Clock::time_point now, bool now_please = false);
     void screenshot();
     void raise_attention() { attention_.store(true, std::memory_order_seq_cst); }
 
     Options options_;
     std::string name_;
+    PaceControl& pace_;
+    bool replaying_;            // a replay's keys only: the window's go nowhere
+    double last_paced_ = kWindowFps;  // the pace to come back to from unlimited
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -136,7 +141,11 @@ private:
 
     Clock::time_point title_time_{};
     std::uint64_t title_number_ = 0;
+    PaceControl::Reading title_reading_{};
     double fps_ = 0;
+    double could_ = 0;
+    std::uint64_t paused_at_ = 0;   // the frame the program stopped at (guarded by m_)
+    std::string title_;
     std::uint32_t wake_event_ = 0;
 };
 
@@ -239,6 +248,7 @@ void WindowBackend::service(const Frame& f) {
     mailbox_.offer(f);
     std::unique_lock lock(m_);
     take_keys_locked();
+    if (paused_) paused_at_ = f.number;
     while (paused_ && !closed_) {
         if (steps_ > 0) {
             --steps_;
@@ -369,11 +379,25 @@ void WindowBackend::key_down(const SDL_KeyboardEvent& k) {
             if (!k.repeat) set_paused(!paused);
             break;
         case window::HostKey::step: step(); break;
+        case window::HostKey::slower:
+        case window::HostKey::faster: {
+            double now_fps = pace_.fps();
+            double next = m.host == window::HostKey::slower ? (now_fps <= 0 ? last_paced_ : slower_pace(now_fps))
+                                                            : faster_pace(now_fps);
+            if (next > 0) last_paced_ = next;
+            pace_.set_fps(next);
+            // The figures start afresh at the new pace.
+            title_time_ = Clock::now();
+            title_number_ = number_.load(std::memory_order_relaxed);
+            title_reading_ = pace_.read();
+            update_title(title_time_, true);
+            break;
+        }
     }
 }
 
 void WindowBackend::post_keys(const std::uint8_t* codes, int count) {
-    if (count <= 0) return;
+    if (count <= 0 || replaying_) return;
     {
         std::lock_guard lock(m_);
         inbox_.insert(inbox_.end(), codes, codes + count);
@@ -391,7 +415,11 @@ void WindowBackend::set_paused(bool paused) {
     paused_flag_.store(paused, std::memory_order_relaxed);
     cv_.notify_all();
     raise_attention();
-    update_title(Clock::now());
+    // The figures leave the paused time out.
+    title_time_ = Clock::now();
+    title_number_ = number_.load(std::memory_order_relaxed);
+    title_reading_ = pace_.read();
+    update_title(title_time_, true);
 }
 
 void WindowBackend::step() {
@@ -458,18 +486,58 @@ void WindowBackend::render() {
     SDL_RenderPresent(renderer_);
 }
 
-void WindowBackend::update_title(Clock::time_point now) {
+// 15700 as "15,700".
+std::string grouped(double v) {
+    auto n = static_cast<long long>(v + 0.5);
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+void WindowBackend::update_title(Clock::time_point now, bool now_please) {
     double dt = std::chrono::duration<double>(now - title_time_).count();
     bool paused = paused_flag_.load(std::memory_order_relaxed);
-    if (dt < 0.5 && !paused && title_number_ != 0) return;
+    if (dt < 0.5 && !paused && title_number_ != 0 && !now_please) return;
     std::uint64_t n = number_.load(std::memory_order_relaxed);
-    if (dt > 0) fps_ = static_cast<double>(n - title_number_) / dt;
-    title_time_ = now;
-    title_number_ = n;
-    char title[160];
-    if (paused) std::snprintf(title, sizeof title, "%s - paused (Pause resumes, F11 steps)", name_.c_str());
-    else std::snprintf(title, sizeof title, "%s - %.0f frames/s", name_.c_str(), fps_);
-    SDL_SetWindowTitle(window_, title);
+    PaceControl::Reading r = pace_.read();
+    if (dt >= 0.5 && !paused) {
+        fps_ = static_cast<double>(n - title_number_) / dt;
+        // What the program could reach: its frames over its own time, the waits left out.
+        double busy = r.busy_seconds - title_reading_.busy_seconds;
+        if (r.frames > title_reading_.frames && busy > 0)
+            could_ = static_cast<double>(r.frames - title_reading_.frames) / busy;
+        title_time_ = now;
+        title_number_ = n;
+        title_reading_ = r;
+    }
+    std::string title;
+    const char* dash = " - ";
+    if (paused) {
+        std::uint64_t at;
+        {
+            std::lock_guard lock(m_);
+            at = paused_at_;
+        }
+        // "paused at frame N" once the window shows that frame, so that what it shows and
+        // what F12 writes are the frame the program stopped at.
+        if (at != 0 && have_shown_ && shown_.number == at)
+            title = name_ + dash + "paused at frame " + std::to_string(at) + " (Pause resumes, F11 steps)";
+        else
+            title = name_ + dash + "pausing";
+    } else if (pace_.fps() > 0) {
+        title = name_ + dash + grouped(fps_) + " frames/s at " + grouped(pace_.fps()) + " (could run " +
+                (could_ > 0 ? grouped(could_) : std::string("?")) + ")";
+    } else {
+        title = name_ + dash + grouped(fps_) + " frames/s (unlimited)";
+    }
+    title += "  F9/F10 speed";
+    if (title != title_) {
+        title_ = title;
+        SDL_SetWindowTitle(window_, title_.c_str());
+    }
 }
 
 void WindowBackend::screenshot() {
@@ -499,8 +567,9 @@ void WindowBackend::screenshot() {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, std::string& error) {
-    auto backend = std::make_unique<WindowBackend>(options, name);
+std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, PaceControl& pace,
+                                             std::string& error) {
+    auto backend = std::make_unique<WindowBackend>(options, name, pace);
     if (!backend->open(error)) return nullptr;
     return backend;
 }

@@ -6,11 +6,14 @@
 
 #include "backend.h"
 #include "options.h"
+#include "pace.h"
 
 namespace pc {
 
 // Opens the window for these options; null with a one-line message when there is no
 // display that can be reached.
-std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, std::string& error);
+// pace: the run's pace, which the window's speed keys change and its title shows.
+std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, PaceControl& pace,
+                                             std::string& error);
 
 }  // namespace pc

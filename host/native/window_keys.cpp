@@ -38,6 +38,8 @@ KeyMapping map_keydown(SDL_Keycode sym, std::uint16_t mod, bool paused) {
         case SDLK_F12: return host(HostKey::screenshot);
         case SDLK_PAUSE: return host(HostKey::pause);
         case SDLK_F11: return paused ? host(HostKey::step) : extended(133);
+        case SDLK_F9: return host(HostKey::slower);
+        case SDLK_F10: return host(HostKey::faster);
         case SDLK_ESCAPE: return plain(27);
         case SDLK_BACKSPACE: return plain(8);
         case SDLK_TAB: return shift ? extended(15) : plain(9);
@@ -53,7 +55,7 @@ KeyMapping map_keydown(SDL_Keycode sym, std::uint16_t mod, bool paused) {
         case SDLK_DELETE: return extended(83);
         default: break;
     }
-    if (sym >= SDLK_F1 && sym <= SDLK_F10) return extended(static_cast<std::uint8_t>(59 + (sym - SDLK_F1)));
+    if (sym >= SDLK_F1 && sym <= SDLK_F8) return extended(static_cast<std::uint8_t>(59 + (sym - SDLK_F1)));
     if (ctrl && sym >= SDLK_a && sym <= SDLK_z) return plain(static_cast<std::uint8_t>(1 + (sym - SDLK_a)));
     return {};
 }

@@ -378,7 +378,10 @@ TEST(WindowKeys, ProgramKeysAsGetchSeesThemAndHostKeysNever) {
         {SDLK_PAGEDOWN, KMOD_NONE, false, HostKey::none, {0, 81}},
         {SDLK_DELETE, KMOD_NONE, false, HostKey::none, {0, 83}},
         {SDLK_F1, KMOD_NONE, false, HostKey::none, {0, 59}},
-        {SDLK_F10, KMOD_NONE, false, HostKey::none, {0, 68}},
+        {SDLK_F8, KMOD_NONE, false, HostKey::none, {0, 66}},
+        {SDLK_F9, KMOD_NONE, false, HostKey::slower, {}},
+        {SDLK_F10, KMOD_NONE, false, HostKey::faster, {}},
+        {SDLK_F10, KMOD_NONE, true, HostKey::faster, {}},
         {SDLK_F11, KMOD_NONE, false, HostKey::none, {0, 133}},
         {SDLK_c, KMOD_LCTRL, false, HostKey::none, {3}},
         // Printable keys come as text input, never twice.

@@ -1,87 +1,52 @@
-// A real window under Xvfb: it shows the program's picture, and a key sent to it ends the
-// program normally. Skipped when Xvfb or the X tools are not installed.
-#include <fcntl.h>
+// A real window under Xvfb: it shows the program's picture, a key sent to it ends the
+// program normally, and losing the X server ends it the same way. Skipped when Xvfb or
+// the X tools are not installed.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support.h"
-
-extern char** environ;
+#include "x_session.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace xsession;
 
-
-// A child process that the test starts and always ends.
-class Child {
-public:
-    // Starts words[0] with fd3 as its fd 3 (unless -1), in directory cwd; quiet drops its stderr.
-    bool start(const std::vector<std::string>& words, int fd3 = -1, const std::string& cwd = {}, bool quiet = false) {
-        std::vector<std::string> w = words;
-        std::vector<char*> argv;
-        for (auto& s : w) argv.push_back(s.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
-        if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-        int rc = posix_spawn(&pid_, w[0].c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) pid_ = -1;
-        return pid_ > 0;
+// Polls until done() holds or `seconds` pass; whether it held.
+bool wait_until(double seconds, const std::function<bool()>& done) {
+    auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (done()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
 
-    // Waits up to `seconds` for the exit; the exit status, or -1 (still running, or killed).
-    int wait(double seconds) {
-        if (pid_ <= 0) return status_;
-        auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        for (;;) {
-            int st = 0;
-            pid_t r = waitpid(pid_, &st, WNOHANG);
-            if (r == pid_) {
-                pid_ = -1;
-                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-                return status_;
-            }
-            if (Clock::now() >= deadline) return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-
-    void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        if (wait(5) == -1 && pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-    ~Child() { stop(); }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = -1;
+// The X tools the window tests drive the window with.
+struct XTools {
+    std::string xdotool = testsupport::on_path("xdotool"), xwd = testsupport::on_path("xwd"),
+                xwdtopnm = testsupport::on_path("xwdtopnm"), xvfb = testsupport::on_path("Xvfb");
+    bool all() const { return !xdotool.empty() && !xwd.empty() && !xwdtopnm.empty() && !xvfb.empty(); }
 };
+
+// Leak checking off for the programs under test: SDL's display libraries (D-Bus, the GL
+// driver) keep memory to the end of the process, which a sanitizer build would report.
+std::string without_leak_check() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0";
+}
+
 
 // Reads an 8-bit indexed PNG as r, g, b per pixel; empty when it is not (yet) complete.
 std::vector<std::uint8_t> read_png_rgb(const std::string& path, int& w, int& h) {
@@ -114,60 +79,17 @@ bool parse_ppm(const std::string& text, int& w, int& h, std::vector<std::uint8_t
     return true;
 }
 
-// Sets an environment variable (which the children inherit) for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        saved_ = old ? old : "";
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) setenv(name_, saved_.c_str(), 1);
-        else unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::string saved_;
-    bool had_ = false;
-};
-
 TEST(Window, ShowsTheProgramsPictureAndAKeyEndsIt) {
-    std::string xvfb = testsupport::on_path("Xvfb"), xdotool = testsupport::on_path("xdotool"), xwd = testsupport::on_path("xwd"),
-                xwdtopnm = testsupport::on_path("xwdtopnm");
-    if (xvfb.empty() || xdotool.empty() || xwd.empty() || xwdtopnm.empty())
-        GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwdtopnm (scripts/setup test installs them)";
+    XTools x;
+    if (!x.all()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and xwdtopnm (scripts/setup test installs them)";
+    const std::string &xdotool = x.xdotool, &xwd = x.xwd, &xwdtopnm = x.xwdtopnm;
 
-    // Xvfb picks a free display and writes its number to fd 3.
-    int pipefd[2];
-    ASSERT_EQ(pipe(pipefd), 0);
-    Child server;
-    ASSERT_TRUE(server.start({xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, pipefd[1], {}, true));
-    close(pipefd[1]);
-    std::string number;
-    pollfd pfd{pipefd[0], POLLIN, 0};
-    auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
-        if (poll(&pfd, 1, 100) <= 0) continue;
-        char buf[32];
-        ssize_t n = read(pipefd[0], buf, sizeof buf);
-        if (n <= 0) break;
-        number.append(buf, static_cast<std::size_t>(n));
-    }
-    close(pipefd[0]);
-    ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
-    number.erase(number.find('\n'));
-    ScopedEnv display("DISPLAY", ":" + number);
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ScopedEnv display("DISPLAY", server.display());
 
     // Scale 2 with the 4:3 shape: the 320 x 200 picture fills 640 x 480.
-    // SDL's display libraries (D-Bus, the GL driver) keep memory to the end of the process;
-    // the leak checker of a sanitizer build would turn that into the exit status.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    ScopedEnv no_leak_check("ASAN_OPTIONS", std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0");
+    ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
     testsupport::TempDir dir;
     Child program;
     ASSERT_TRUE(program.start({testsupport::bin("shadeline3"), "--scale", "2"}, -1, dir.path()));
@@ -177,17 +99,20 @@ TEST(Window, ShowsTheProgramsPictureAndAKeyEndsIt) {
 
     // Keys go where the pointer is (there is no window manager to give focus).
     ASSERT_EQ(testsupport::run(xdotool, {"mousemove", "--window", window, "20", "20"}).status, 0);
-    // Paused, the window keeps one frame; F12 writes that frame as the host saw it.
+    // Paused (the title says so once the window has seen it), the window keeps one frame;
+    // F12 writes the frame it shows.
     ASSERT_EQ(testsupport::run(xdotool, {"key", "Pause"}).status, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(wait_until(10, [&] {
+        return testsupport::run(xdotool, {"getwindowname", window}).out.find("paused") != std::string::npos;
+    })) << "the title never said paused";
     ASSERT_EQ(testsupport::run(xdotool, {"key", "F12"}).status, 0);
     int pw = 0, ph = 0;
     std::vector<std::uint8_t> shot;
-    deadline = Clock::now() + std::chrono::seconds(10);
-    while (shot.empty() && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (std::filesystem::exists(dir.file("shadeline3-0001.png"))) shot = read_png_rgb(dir.file("shadeline3-0001.png"), pw, ph);
-    }
+    wait_until(10, [&] {
+        if (std::filesystem::exists(dir.file("shadeline3-0001.png")))
+            shot = read_png_rgb(dir.file("shadeline3-0001.png"), pw, ph);
+        return !shot.empty();
+    });
     ASSERT_EQ(pw, 320);
     ASSERT_EQ(ph, 200);
 
@@ -206,27 +131,35 @@ TEST(Window, ShowsTheProgramsPictureAndAKeyEndsIt) {
     }
     ASSERT_EQ(ww, 640);
     ASSERT_EQ(wh, 480);
+    // The screen may still be on its way to showing the paused frame: it is read again
+    // until it does, or the deadline passes.
     std::string xwd_file = dir.file("screen.xwd");
-    ASSERT_EQ(testsupport::run(xwd, {"-root", "-silent", "-out", xwd_file}).status, 0);
-    auto ppm = testsupport::run(xwdtopnm, {xwd_file});
-    int sw = 0, sh = 0;
-    std::vector<std::uint8_t> seen;
-    ASSERT_TRUE(parse_ppm(ppm.out, sw, sh, seen)) << ppm.err;
-    ASSERT_GE(left, 0);
-    ASSERT_GE(top, 0);
-    ASSERT_LE(left + ww, sw);
-    ASSERT_LE(top + wh, sh);
-    // Each picture pixel, looked at in the middle of the block it is scaled to.
-    int wrong = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
-            int wx = left + 2 * x + 1, wy = top + static_cast<int>((y + 0.5) * 480 / 200);
-            for (int c = 0; c < 3; ++c)
-                if (seen[(static_cast<std::size_t>(wy) * sw + wx) * 3 + c] != shot[(y * 320 + x) * 3 + c]) {
-                    ++wrong;
-                    break;
-                }
+    int wrong = -1;
+    std::string read_error;
+    wait_until(10, [&] {
+        if (testsupport::run(xwd, {"-root", "-silent", "-out", xwd_file}).status != 0) return false;
+        auto ppm = testsupport::run(xwdtopnm, {xwd_file});
+        int sw = 0, sh = 0;
+        std::vector<std::uint8_t> seen;
+        if (!parse_ppm(ppm.out, sw, sh, seen) || left < 0 || top < 0 || left + ww > sw || top + wh > sh) {
+            read_error = "the screen could not be read: " + ppm.err;
+            return false;
         }
+        read_error.clear();
+        // Each picture pixel, looked at in the middle of the block it is scaled to.
+        wrong = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int xx = 0; xx < 320; ++xx) {
+                int wx = left + 2 * xx + 1, wy = top + static_cast<int>((y + 0.5) * 480 / 200);
+                for (int c = 0; c < 3; ++c)
+                    if (seen[(static_cast<std::size_t>(wy) * sw + wx) * 3 + c] != shot[(y * 320 + xx) * 3 + c]) {
+                        ++wrong;
+                        break;
+                    }
+            }
+        return wrong == 0;
+    });
+    ASSERT_TRUE(read_error.empty()) << read_error;
     EXPECT_EQ(wrong, 0) << "pixels of the window that differ from the program's frame";
     // And it is the program's picture, not a blank window.
     int lit = 0;
@@ -238,7 +171,55 @@ TEST(Window, ShowsTheProgramsPictureAndAKeyEndsIt) {
     ASSERT_EQ(testsupport::run(xdotool, {"key", "space"}).status, 0);
     EXPECT_EQ(program.wait(5), 0);
     program.stop();
-    server.stop();
+}
+
+// The X server going away under a running window ends the program through its normal
+// exit, as a closed window does: the recording is finished and whole, then one line says
+// the display was lost, and the status is 1.
+TEST(Window, LosingTheDisplayFinishesTheRecordingAndSaysSo) {
+    XTools x;
+    if (!x.all()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup test installs them)";
+    ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
+    for (const char* name : {"pyramid", "fullpage"}) {
+        SCOPED_TRACE(name);
+        Xvfb server;
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+        ScopedEnv display("DISPLAY", server.display());
+        testsupport::TempDir dir;
+        std::string gif = dir.file("run.gif"), err = dir.file("err.txt");
+        Child program;
+        ASSERT_TRUE(program.start({testsupport::bin(name), "--data", testsupport::data_dir(), "--record", gif,
+                                   "--every", "4", "--gif-fps", "200"},
+                                  -1, dir.path(), false, err));
+        auto found = testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", std::string("^") + name}, 20);
+        ASSERT_EQ(found.status, 0) << "no window appeared: " << found.err;
+        // Some frames recorded first.
+        ASSERT_TRUE(wait_until(20, [&] {
+            std::error_code ec;
+            auto size = std::filesystem::file_size(gif, ec);
+            return !ec && size > 200000;
+        }));
+        server.kill_server();
+        auto lost_at = Clock::now();
+        int status = program.wait(10);
+        double took = std::chrono::duration<double>(Clock::now() - lost_at).count();
+        EXPECT_EQ(status, 1);
+        EXPECT_LT(took, 5.0) << "the program went on after its display was lost";
+        auto text = testsupport::read_file(err);
+        std::string said(text.begin(), text.end());
+        EXPECT_NE(said.find(std::string(name) + ": the display was lost"), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        // The GIF decodes to the end: every image whole, the trailer in place.
+        int code = 0;
+        GifFileType* g = DGifOpenFileName(gif.c_str(), &code);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(DGifSlurp(g), GIF_OK) << GifErrorString(g->Error);
+        EXPECT_GT(g->ImageCount, 1);
+        DGifCloseFile(g, &code);
+        auto bytes = testsupport::read_file(gif);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.back(), 0x3B) << "no GIF trailer";
+    }
 }
 
 }  // namespace

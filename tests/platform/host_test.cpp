@@ -262,7 +262,7 @@ TEST(HostOptions, MistakesAreRefusedWithAMessage) {
         const char* says;
     };
     const Case cases[] = {
-        {{"--headless"}, "--keys or --frames"},
+        {{"--headless"}, "--keys, --frames or --replay"},
         {{"--bogus"}, "unknown option"},
         {{"--keys"}, "needs a value"},
         {{"--keys", "3,2"}, "must rise"},
@@ -280,6 +280,12 @@ TEST(HostOptions, MistakesAreRefusedWithAMessage) {
         {{"--gif-fps", "nan"}, "--gif-fps"},
         {{"--dump", ""}, "needs a file"},
         {{"--headless=yes"}, "takes no value"},
+        {{"--fps", "-1"}, "--fps"},
+        {{"--fps", "20000"}, "--fps"},
+        {{"--fps", "fast"}, "--fps"},
+        {{"--replay", "x.keys", "--keys", "5"}, "cannot be combined"},
+        {{"--replay", "x.keys", "--clock", "5"}, "cannot be combined"},
+        {{"--record-keys", ""}, "needs a file"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> words{"prog"};

@@ -1,0 +1,16 @@
+#include "pace.h"
+
+namespace pc {
+
+double slower_pace(double fps) {
+    if (fps <= 0) return kMaxFps;
+    return std::max(kMinFps, fps / 2);
+}
+
+double faster_pace(double fps) {
+    if (fps <= 0) return 0;
+    double f = fps * 2;
+    return f > kMaxFps ? 0 : f;
+}
+
+}  // namespace pc

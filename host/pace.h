@@ -1,0 +1,135 @@
+// The pace of a run: the host, not the program, decides how fast frames may come. The
+// programs run "as fast as the machine allows"; a paced run makes the n-th kbhit return
+// no earlier than its deadline, and measures what the program could reach unpaced.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <algorithm>
+#include <cstdint>
+#include <thread>
+
+namespace pc {
+
+// The speed steps of the window's keys: halving stops at kMinFps; doubling past kMaxFps
+// is unlimited (0).
+inline constexpr double kMinFps = 1;
+inline constexpr double kMaxFps = 10000;
+// The pace one step slower and one step faster than fps (0: unlimited).
+double slower_pace(double fps);
+double faster_pace(double fps);
+
+// What the program's thread and the window's thread share about the pace: the pace the
+// window asks for (written by the window, read at every paced kbhit) and the program's
+// own time per frame (written at every paced kbhit, read for the title).
+class PaceControl {
+public:
+    explicit PaceControl(double fps = 0) : fps_(fps) {}
+
+    // Any thread: the pace in frames per second, 0 for unlimited.
+    void set_fps(double fps) { fps_.store(fps, std::memory_order_relaxed); }
+    double fps() const { return fps_.load(std::memory_order_relaxed); }
+
+    // Program's thread: frame n is done; busy is the program's own time since the previous
+    // one (waits left out).
+    void count(std::uint64_t n, std::chrono::nanoseconds busy) {
+        busy_ns_.store(busy_ns_.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(busy.count()),
+                       std::memory_order_relaxed);
+        frames_.store(n, std::memory_order_release);
+    }
+
+    // Any thread: frames counted so far and the program's own time for them.
+    struct Reading {
+        std::uint64_t frames = 0;
+        double busy_seconds = 0;
+    };
+    Reading read() const {
+        Reading r;
+        r.frames = frames_.load(std::memory_order_acquire);
+        r.busy_seconds = static_cast<double>(busy_ns_.load(std::memory_order_relaxed)) * 1e-9;
+        return r;
+    }
+
+private:
+    std::atomic<double> fps_;
+    std::atomic<std::uint64_t> busy_ns_{0};
+    std::atomic<std::uint64_t> frames_{0};
+};
+
+// The program's side of the pace, called at every kbhit while a pace is set.
+class Pacer {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit Pacer(PaceControl& control) : control_(control) {}
+
+    // At the n-th kbhit: counts the frame and sleeps (never spins) until its deadline,
+    // n frames after the start at the current pace. A program that falls more than a
+    // frame behind is not made to catch up: the deadlines start afresh from now. Returns
+    // early when stop() turns true (checked at least every 50 ms).
+    template <typename Stop>
+    void frame(std::uint64_t n, Stop stop);
+
+    // The start of the run.
+    void begin();
+
+private:
+    PaceControl& control_;
+    bool begun_ = false;
+    double fps_ = 0;                  // the pace the deadlines are on
+    Clock::time_point start_{};       // deadline of frame anchor_
+    std::uint64_t anchor_ = 0;
+    Clock::time_point last_return_{}; // when the previous kbhit returned
+};
+
+template <typename Stop>
+void Pacer::frame(std::uint64_t n, Stop stop) {
+    double fps = control_.fps();
+    // Unlimited costs one load: no clock is read and nothing is counted.
+    if (fps <= 0 && fps_ <= 0) return;
+    auto now = Clock::now();
+    if (fps_ <= 0 || !begun_) {
+        // A pace starts (at the start of the run, or from unlimited): its deadlines count
+        // from the frame before this one.
+        begun_ = true;
+        fps_ = fps;
+        anchor_ = n > 0 ? n - 1 : 0;
+        start_ = now;
+    } else {
+        control_.count(n, std::chrono::duration_cast<std::chrono::nanoseconds>(now - last_return_));
+        if (fps != fps_) {
+            fps_ = fps;
+            anchor_ = n > 0 ? n - 1 : 0;
+            start_ = now;
+        }
+    }
+    if (fps_ > 0) {
+        auto period = std::chrono::duration<double>(1.0 / fps_);
+        auto deadline = start_ + std::chrono::duration_cast<Clock::duration>(period * static_cast<double>(n - anchor_));
+        if (now > deadline + std::chrono::duration_cast<Clock::duration>(period)) {
+            // Behind by more than a frame: no burst, the next deadlines count from now.
+            anchor_ = n;
+            start_ = now;
+        } else {
+            while (now < deadline && !stop()) {
+                auto slice = std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(50));
+                std::this_thread::sleep_for(slice);
+                now = Clock::now();
+            }
+        }
+    }
+    last_return_ = Clock::now();
+}
+
+// Starts the deadlines at the start of the run (before the program's own start-up), so
+// that frame n returns no earlier than n / fps seconds after it.
+inline void Pacer::begin() {
+    double fps = control_.fps();
+    if (fps <= 0) return;
+    begun_ = true;
+    fps_ = fps;
+    anchor_ = 0;
+    start_ = Clock::now();
+    last_return_ = start_;
+}
+
+}  // namespace pc
