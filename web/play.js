@@ -11,8 +11,9 @@
     twirl: ['tmap.raw'], pyramid: ['tmap.raw'],
     fullpage: ['anim.spr', 'lunar.pcx'], dirtyrect: ['anim.spr', 'lunar.pcx'],
   };
-  var DEFAULT_FPS = 70;  // the mode's refresh rate, as in the window
-  var TOP_FPS = 8960;    // one doubling more is unlimited
+  // The window's pace and speed steps: 70 frames/s (the mode's refresh rate) unless fps=
+  // says otherwise; halving stops at 1, doubling past 10000 is unlimited (0).
+  var DEFAULT_FPS = 70, MIN_FPS = 1, MAX_FPS = 10000;
 
   var $ = function(id) { return document.getElementById(id); };
   var canvas = $('canvas');
@@ -30,17 +31,16 @@
     $('status').className = error ? 'error' : '';
   }
 
+  // The pace to show and keep; a value the host refuses is reported by the program.
   function parseFps(text) {
-    if (text === null || text === '') return DEFAULT_FPS;
-    if (text === 'unlimited') return 0;
     var f = Number(text);
-    return isFinite(f) && f >= 0 ? f : NaN;
+    return text !== null && text !== '' && isFinite(f) && f >= 0 ? f : DEFAULT_FPS;
   }
 
   // The host options of the URL, as the native executable takes them.
   function hostArguments() {
     var args = ['--data', '/data'];
-    ['keys', 'frames', 'clock'].forEach(function(k) {
+    ['keys', 'frames', 'clock', 'fps'].forEach(function(k) {
       var v = params.get(k);
       if (v !== null) args.push('--' + k, v);
     });
@@ -98,8 +98,8 @@
 
   // --- Pace, pause, step ----------------------------------------------------------------------
   var currentFps = DEFAULT_FPS;
-  function slower(f) { return f === 0 ? TOP_FPS : Math.max(1, f / 2); }
-  function faster(f) { return f === 0 ? 0 : (f * 2 > TOP_FPS ? 0 : f * 2); }
+  function slower(f) { return f <= 0 ? MAX_FPS : Math.max(MIN_FPS, f / 2); }
+  function faster(f) { return f <= 0 ? 0 : (f * 2 > MAX_FPS ? 0 : f * 2); }
   function setFps(f) {
     currentFps = f;
     if (page) page.fps = f;
@@ -215,12 +215,7 @@
   function start() {
     if (page && !page.ended) return;  // one run at a time
     var files = PROGRAMS[name];
-    var fps = parseFps(params.get('fps'));
-    if (isNaN(fps)) {
-      setStatus(name + ': fps takes a number of frames per second (0: unlimited)', true);
-      return;
-    }
-    if (runs === 0) currentFps = fps;
+    if (runs === 0) currentFps = parseFps(params.get('fps'));
     runs++;
     $('again').hidden = true;
     setStatus('starting ' + name + '\u2026');

@@ -82,17 +82,24 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     if (error.empty() && !page && !options.headless)
         error = "there is no page to draw on under node: add --headless with --keys or --frames";
     if (!error.empty()) return refuse(name, error, 2);
+    Replay replay;
+    if (!options.replay.empty() && !load_replay(options, name, replay, error)) return refuse(name, error, 2);
+    // On the page the backend keeps the pace itself, giving the browser the thread while it
+    // waits; headless under node the host's pacer may block as it does natively.
+    PaceControl pace(pace_of(options));
     std::unique_ptr<webhost::PageBackend> canvas;
     std::unique_ptr<Backend> headless;
     if (page && !options.headless) canvas = std::make_unique<webhost::PageBackend>();
     else headless = std::make_unique<HeadlessBackend>();
-    Backend& backend = canvas ? static_cast<Backend&>(*canvas) : *headless;
 
     static FinalFrame final_frame;  // 64 KB: off the small wasm stack
     final_frame.captured = false;
-    std::vector<std::unique_ptr<Recorder>> recorders;
-    recorders.push_back(std::make_unique<EndCapture>(options.dump, final_frame));
-    int status = run_session(options, name, program, backend, std::move(recorders));
+    RunParts parts;
+    parts.backend = canvas ? static_cast<Backend*>(canvas.get()) : headless.get();
+    parts.recorders.push_back(std::make_unique<EndCapture>(options.dump, final_frame));
+    parts.pace = (canvas || pace.fps() <= 0) ? nullptr : &pace;
+    parts.replay = options.replay.empty() ? nullptr : &replay;
+    int status = run_session(options, name, program, std::move(parts));
     // A failed run makes no end capture: the page gets the machine as the failure left it.
     if (!final_frame.captured) final_frame.take(current_frame());
     if (canvas) canvas->show(final_frame.frame());
