@@ -186,7 +186,8 @@
         if (!input.files.length) return;
         input.files[0].arrayBuffer().then(function(b) {
           own[f] = new Uint8Array(b);
-          start();
+          if (page && !page.ended) setStatus('Your ' + f + ' is used from the next run.');
+          else start();
         });
       };
       label.appendChild(input);

@@ -2,12 +2,13 @@
 // equals the native dump for the same keys and clock, the canvas shows that frame through
 // the DAC, a key on the page ends a program, and a missing data file shows its message.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import {after, before, test} from 'node:test';
 
-import {launch} from './browser.mjs';
-import {CASES, CLOCK, dumpDifference, nativeDump, runNative} from './support.mjs';
 import {serve} from '../serve.mjs';
-import {site} from './support.mjs';
+import {launch} from './browser.mjs';
+import {CASES, CLOCK, dumpDifference, nativeDump, runNative, site, tmp} from './support.mjs';
 
 const DEADLINE = 60000;  // ms for any one condition the tests wait for
 let browser, server, base;
@@ -138,6 +139,32 @@ test('a bad option in the URL gives the native message', async () => {
     const native = runNative('flatpoly', ['--headless', '--keys', '5,3']);
     assert.equal(r.status, native.status);
     assert.equal(await page.textContent('#status'), native.stderr.trim());
+  } finally {
+    await page.close();
+  }
+});
+
+test('twirl in the page: the visitor\'s own tmap.raw, as the native build reads it', async () => {
+  // The site's texture with every texel moved on by one and the palette turned around.
+  const mine = Buffer.from(fs.readFileSync(path.join(site, 'data/tmap.raw')));
+  for (let i = 0; i < mine.length; i++) mine[i] = i < 768 ? 63 - (mine[i] & 63) : (mine[i] + 1) & 255;
+  const dir = fs.mkdtempSync(path.join(tmp, 'own-'));
+  fs.writeFileSync(path.join(dir, 'tmap.raw'), mine);
+  const keys = '2,4,6,8';
+  const native = path.join(dir, 'native.dump');
+  const r0 = runNative('twirl', ['--headless', '--keys', keys, '--clock', String(CLOCK), '--data', dir, '--dump', native]);
+  assert.equal(r0.status, 0, r0.stderr);
+
+  const {page} = await open(`program=twirl&keys=${keys}&clock=${CLOCK}`);
+  try {
+    const first = await finished(page);
+    assert.equal(first.status, 0);
+    await page.setInputFiles('#file-tmap-raw', {name: 'tmap.raw', mimeType: 'application/octet-stream', buffer: mine});
+    await page.waitForFunction(() => window.mode13.runs === 2, null, {timeout: DEADLINE});
+    const second = await finished(page);
+    assert.equal(second.status, 0);
+    assert.equal(dumpDifference(second.dump, fs.readFileSync(native)), null);
+    assert.notEqual(dumpDifference(first.dump, second.dump), null);
   } finally {
     await page.close();
   }
