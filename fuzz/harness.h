@@ -46,7 +46,7 @@ public:
 
 }  // namespace fuzz
 
-#define FUZZ_CHECK(cond)                                          \
-    do {                                                          \
-        if (!(cond)) ::fuzz::broken(#cond, __FILE__, __LINE__);   \
+#define FUZZ_CHECK(cond)                                        \
+    do {                                                        \
+        if (!(cond)) ::fuzz::broken(#cond, __FILE__, __LINE__); \
     } while (0)

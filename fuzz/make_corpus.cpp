@@ -47,7 +47,9 @@ void seed(const std::string& harness, const std::string& name, const Bytes& byte
 void cuts(const std::string& harness, const std::string& name, const Bytes& bytes, std::initializer_list<long> at) {
     for (long n : at) {
         const std::size_t len = n < 0 ? bytes.size() + static_cast<std::size_t>(n) : static_cast<std::size_t>(n);
-        if (len < bytes.size()) seed(harness, name + "-cut" + std::to_string(len), Bytes(bytes.begin(), bytes.begin() + static_cast<long>(len)));
+        if (len < bytes.size())
+            seed(harness, name + "-cut" + std::to_string(len),
+                 Bytes(bytes.begin(), bytes.begin() + static_cast<long>(len)));
     }
 }
 
@@ -60,7 +62,8 @@ void put(Bytes& b, std::size_t at, int v) {
 
 void palette_ramp(kro::color* pal) {
     for (int i = 0; i < 256; ++i)
-        pal[i] = {static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>((i / 4) % 64), static_cast<std::uint8_t>(63 - i % 64)};
+        pal[i] = {static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>((i / 4) % 64),
+                  static_cast<std::uint8_t>(63 - i % 64)};
 }
 
 // A block of w x h with pixels from f(x, y).
@@ -87,7 +90,8 @@ void pcx_seeds(const std::string& dir, const std::string& data) {
     seed("pcx_fuzzer", "4x1", save_pcx(dir, make_block(4, 1, [](int x, int) { return x < 3 ? 5 : 7; }), zero));
     seed("pcx_fuzzer", "1x1-high", save_pcx(dir, make_block(1, 1, [](int, int) { return 0xC8; }), ramp));
     seed("pcx_fuzzer", "320x1-run", save_pcx(dir, make_block(320, 1, [](int, int) { return 3; }), ramp));
-    const Bytes mixed = save_pcx(dir, make_block(16, 8, [](int x, int y) { return y < 2 ? 9 : (x * 37 + y * 11) % 256; }), ramp);
+    const Bytes mixed =
+        save_pcx(dir, make_block(16, 8, [](int x, int y) { return y < 2 ? 9 : (x * 37 + y * 11) % 256; }), ramp);
     seed("pcx_fuzzer", "16x8", mixed);
     // Every offset where the reader moves on: header, first code, mid-body, marker, palette.
     cuts("pcx_fuzzer", "16x8", mixed, {0, 1, 64, 127, 128, 129, 150, -770, -769, -768, -400, -1});
@@ -115,10 +119,10 @@ void pcx_seeds(const std::string& dir, const std::string& data) {
     };
     header_only("reversed-x", 20, 0, 10, 0);
     header_only("reversed-y", 0, 5, 0, 4);
-    header_only("too-big", 0, 0, 255, 255);          // 65536 pixels: over a block
-    header_only("at-limit", 0, 0, 180, 361);         // 181 x 362 + 4 = 65526 bytes
-    header_only("wraps", -30000, 0, 30000, 0);       // 60001 wide
-    header_only("wraps-small", 32767, 0, -32767, 0); // 3 wide only in 16 bits
+    header_only("too-big", 0, 0, 255, 255);           // 65536 pixels: over a block
+    header_only("at-limit", 0, 0, 180, 361);          // 181 x 362 + 4 = 65526 bytes
+    header_only("wraps", -30000, 0, 30000, 0);        // 60001 wide
+    header_only("wraps-small", 32767, 0, -32767, 0);  // 3 wide only in 16 bits
     const Bytes lunar = slurp(data + "/lunar.pcx");
     if (!lunar.empty()) cuts("pcx_fuzzer", "lunar", lunar, {129, 1000, 3000});
 
@@ -154,7 +158,9 @@ Bytes save_sprites(const std::string& dir, std::vector<Bytes> blocks, int first,
 }
 
 void sprite_seeds(const std::string& dir, const std::string& data) {
-    auto sprite = [](int w, int h, int c) { return make_block(w, h, [c](int x, int y) { return (x + y) % 3 ? c : 0; }); };
+    auto sprite = [](int w, int h, int c) {
+        return make_block(w, h, [c](int x, int y) { return (x + y) % 3 ? c : 0; });
+    };
     const Bytes v4 = save_sprites(dir, {sprite(3, 2, 7), sprite(2, 2, 9)}, 0, 4);
     seed("sprites_fuzzer", "v4-two", v4);
     seed("sprites_fuzzer", "v3-two", save_sprites(dir, {sprite(3, 2, 7), sprite(2, 2, 9)}, 1, 3));
@@ -167,7 +173,9 @@ void sprite_seeds(const std::string& dir, const std::string& data) {
     cuts("sprites_fuzzer", "v4-thirty", full, {-12, -3});
 
     Bytes upper = v4;
-    for (int i = 2; i < 15; ++i) upper[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::toupper(upper[static_cast<std::size_t>(i)]));
+    for (int i = 2; i < 15; ++i)
+        upper[static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(std::toupper(upper[static_cast<std::size_t>(i)]));
     seed("sprites_fuzzer", "upper-signature", upper);
     Bytes unsigned_file = v4;
     unsigned_file[9] = '_';
@@ -208,7 +216,8 @@ Bytes png_file(const std::string& dir, int w, int h, int depth, int type, bool i
     std::vector<png_bytep> rows;
     for (int y = 0; y < h; ++y) {
         png_bytep row = pixels.data() + row_bytes * static_cast<std::size_t>(y);
-        for (std::size_t i = 0; i < row_bytes; ++i) row[i] = static_cast<png_byte>((i + static_cast<std::size_t>(y)) * 0x5B);
+        for (std::size_t i = 0; i < row_bytes; ++i)
+            row[i] = static_cast<png_byte>((i + static_cast<std::size_t>(y)) * 0x5B);
         if (type == PNG_COLOR_TYPE_PALETTE && depth == 8)
             for (std::size_t i = 0; i < row_bytes; ++i) row[i] &= 15;
         rows.push_back(row);
@@ -226,7 +235,8 @@ void png_seeds(const std::string& dir) {
     image.width = 9;
     image.height = 5;
     for (int i = 0; i < 45; ++i) image.pixels.push_back(static_cast<std::uint8_t>(i * 5));
-    for (int i = 0; i < 256; ++i) image.palette[i] = {static_cast<std::uint8_t>(i), 0, static_cast<std::uint8_t>(255 - i)};
+    for (int i = 0; i < 256; ++i)
+        image.palette[i] = {static_cast<std::uint8_t>(i), 0, static_cast<std::uint8_t>(255 - i)};
     std::string error;
     const std::string path = dir + "/v.png";
     if (!vgakit::write_indexed_png(path, image, true, error)) std::exit(1);
@@ -268,10 +278,10 @@ int main(int argc, char** argv) {
     tmap_seeds(data);
     // vgakit's commands take every kind of file: a few of each, whole and cut.
     const std::pair<const char*, const char*> for_vgakit[] = {
-        {"pcx_fuzzer", "16x8"},          {"pcx_fuzzer", "16x8-cut250"},   {"pcx_fuzzer", "3x2-padded"},
-        {"pcx_fuzzer", "wraps"},         {"sprites_fuzzer", "v4-thirty"}, {"sprites_fuzzer", "v3-two"},
-        {"sprites_fuzzer", "v4-gaps"},   {"sprites_fuzzer", "v4-two-cut790"}, {"png_fuzzer", "9x5-sbit6"},
-        {"png_fuzzer", "depth1"},        {"png_fuzzer", "depth4-interlaced"}, {"png_fuzzer", "9x5-sbit6-cut800"},
+        {"pcx_fuzzer", "16x8"},        {"pcx_fuzzer", "16x8-cut250"},       {"pcx_fuzzer", "3x2-padded"},
+        {"pcx_fuzzer", "wraps"},       {"sprites_fuzzer", "v4-thirty"},     {"sprites_fuzzer", "v3-two"},
+        {"sprites_fuzzer", "v4-gaps"}, {"sprites_fuzzer", "v4-two-cut790"}, {"png_fuzzer", "9x5-sbit6"},
+        {"png_fuzzer", "depth1"},      {"png_fuzzer", "depth4-interlaced"}, {"png_fuzzer", "9x5-sbit6-cut800"},
     };
     for (const auto& [harness, name] : for_vgakit)
         seed("vgakit_fuzzer", std::string(harness).substr(0, std::string(harness).find('_')) + "-" + name,

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "harness.h"
-#include "palettes.h"
 #include "kro.h"
 #include "kro_testing.h"
+#include "palettes.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ void model_decode(const std::uint8_t* data, std::size_t size, std::int32_t width
             if (b >= 0xC0) {
                 int v = next();
                 if (v < 0) v = 0xFF;
-                for (int n = b - 0xC0; n > 0 && x < width; --n) pixels[static_cast<std::size_t>(r) * width + x++] = static_cast<std::uint8_t>(v);
+                for (int n = b - 0xC0; n > 0 && x < width; --n)
+                    pixels[static_cast<std::size_t>(r) * width + x++] = static_cast<std::uint8_t>(v);
             } else {
                 pixels[static_cast<std::size_t>(r) * width + x++] = static_cast<std::uint8_t>(b);
             }
@@ -75,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t w32 = header_ok ? word(data + 8) - word(data + 4) + 1 : 0;
     const std::int32_t h32 = header_ok ? word(data + 10) - word(data + 6) + 1 : 0;
     // Width and height are positive 16-bit words of the block header.
-    const bool fits = w32 >= 1 && h32 >= 1 && w32 <= 32767 && h32 <= 32767 &&
-                      std::int64_t{w32} * h32 + 4 <= kro::kMaxBlockBytes;
+    const bool fits =
+        w32 >= 1 && h32 >= 1 && w32 <= 32767 && h32 <= 32767 && std::int64_t{w32} * h32 + 4 <= kro::kMaxBlockBytes;
 
     if (!b) {
         FUZZ_CHECK(!(header_ok && fits));  // a usable picture was refused

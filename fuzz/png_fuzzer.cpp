@@ -4,7 +4,9 @@
 // - a picture read has a positive size within the pixel limit, one byte a pixel, at most
 //   256 palette entries and zeros past them;
 // - the file reader and the memory reader agree, and reading twice gives the same;
-// - what write_indexed_png writes from it reads back the same.
+// - what write_indexed_png writes from it reads back the same;
+// - read_picture_memory, which takes every kind of PNG, gives 4 bytes a pixel within the
+//   limit, and for an indexed PNG the indexed reader's size and answer.
 // Every input is read as it is and again with the CRC of each whole chunk made right, so
 // that mutations get past libpng's checksums to the decoding behind them.
 #include <zlib.h>
@@ -68,6 +70,20 @@ void check_one(const std::uint8_t* data, std::size_t size) {
         file_ok = vgakit::read_indexed_png(file.path(), from_file, file_error);
     }
     FUZZ_CHECK(ok == file_ok);
+    {
+        fuzz::Scribble scribble;
+        vgakit::Picture picture;
+        std::string picture_error;
+        if (vgakit::read_picture_memory(data, size, "input.png", picture, picture_error)) {
+            const std::size_t n = std::size_t{picture.rgba.width} * picture.rgba.height;
+            FUZZ_CHECK(n >= 1 && n <= kLimit && picture.rgba.rgba.size() == 4 * n);
+            if (picture.indexed)
+                FUZZ_CHECK(ok && picture.index.width == picture.rgba.width &&
+                           picture.index.height == picture.rgba.height);
+        } else {
+            FUZZ_CHECK(one_line_naming(picture_error, "input.png"));
+        }
+    }
     if (!ok) {
         FUZZ_CHECK(one_line_naming(error, "input.png"));
         FUZZ_CHECK(one_line_naming(file_error, file.path()));

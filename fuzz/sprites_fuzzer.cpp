@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "harness.h"
-#include "palettes.h"
 #include "kro.h"
 #include "kro_testing.h"
+#include "palettes.h"
 
 namespace {
 
@@ -115,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto* pal_bytes = reinterpret_cast<const std::uint8_t*>(pal);
     const auto* before_bytes = reinterpret_cast<const std::uint8_t*>(before);
-    for (std::size_t i = 0; i < 768; ++i)
-        FUZZ_CHECK(pal_bytes[i] == (15 + i < size ? data[15 + i] : before_bytes[i]));
+    for (std::size_t i = 0; i < 768; ++i) FUZZ_CHECK(pal_bytes[i] == (15 + i < size ? data[15 + i] : before_bytes[i]));
     for (int i = 30; i < kSlots; ++i) FUZZ_CHECK(sprites[i] == &sentinels[i]);
     const auto model = model_sprites(data, size);
     long count = 0;
@@ -146,10 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fill_sentinels(narrow);
     FUZZ_CHECK(load(file.path(), pal2, narrow, 5, 6) == 0);
     for (int n = 0; n < kSlots; ++n) {
-        if (n == 5 || n == 6)
-            FUZZ_CHECK(same_block(sprites[n], narrow[n]));
-        else
-            FUZZ_CHECK(narrow[n] == &sentinels[n]);
+        if (n == 5 || n == 6) FUZZ_CHECK(same_block(sprites[n], narrow[n]));
+        else FUZZ_CHECK(narrow[n] == &sentinels[n]);
     }
     kro::krofreesprites(narrow, 5, 6);
 

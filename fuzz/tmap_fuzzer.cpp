@@ -30,7 +30,8 @@ void check(const std::uint8_t* data, std::size_t size) {
     const std::size_t pal_bytes = std::min(size, texstart::kPaletteBytes);
     if (pal_bytes > 0) std::memcpy(pal, data, pal_bytes);
     if (size > texstart::kPaletteBytes)
-        std::memcpy(pic, data + texstart::kPaletteBytes, std::min(size, texstart::kReadBytes) - texstart::kPaletteBytes);
+        std::memcpy(pic, data + texstart::kPaletteBytes,
+                    std::min(size, texstart::kReadBytes) - texstart::kPaletteBytes);
     FUZZ_CHECK(std::memcmp(texstart::pal, pal, sizeof pal) == 0);
     FUZZ_CHECK(std::memcmp(texstart::thepic, pic, sizeof pic) == 0);
     FUZZ_CHECK(texstart::thepic[texstart::kTextureBytes - 1] == kPicFill);

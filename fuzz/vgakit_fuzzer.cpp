@@ -15,16 +15,11 @@
 #include "harness.h"
 
 namespace {
+
 std::string last_message;
-}  // namespace
 
-// The commands report through this; vgakit's main() prints it instead.
-int vgakit::failure(const std::string& message) {
-    last_message = message;
-    return 1;
-}
-
-namespace {
+// The commands' failures are kept for the checks, not printed.
+void keep_message(const std::string& message) { last_message = message; }
 
 namespace fs = std::filesystem;
 
@@ -63,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     file.fill(data, size);
     static const Scratch scratch;
+    static const bool sink = (vgakit::set_failure_sink(keep_message), true);
+    (void)sink;
     const std::string in = file.path(), out = scratch.dir;
     fuzz::Scribble scribble;
     expect_clean_end(vgakit::cmd_info, {in});

@@ -1,21 +1,48 @@
 #include "options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <set>
 
 #include "pace.h"
 
 namespace pc {
 
-
 namespace {
+
+enum class Number { ok, bad, too_large };
+
+// A whole number in text, told apart from one that is well written but does not fit T.
+template <typename T>
+Number read_number(const std::string& text, T& value) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || p != end) return Number::bad;
+    if (ec == std::errc::result_out_of_range) return Number::too_large;
+    return ec == std::errc() ? Number::ok : Number::bad;
+}
 
 template <typename T>
 bool parse_number(const std::string& text, T& value) {
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && p == end && !text.empty();
+    return read_number(text, value) == Number::ok;
+}
+
+// For a number that read_number found too large: "<what> <text> is too large (at most <max>)".
+template <typename T>
+std::string too_large(const std::string& what, const std::string& text) {
+    return what + " " + text + " is too large (at most " + std::to_string(std::numeric_limits<T>::max()) + ")";
+}
+
+// name ends in another format's extension than the one wanted (a name without one is
+// taken as it is, as /dev/stdout is).
+bool names_other_format(const std::string& name, const std::string& wanted) {
+    std::string ext = std::filesystem::path(name).extension().string();
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return !ext.empty() && ext != wanted;
 }
 
 bool parse_keys(const std::string& text, std::vector<std::uint64_t>& out, std::string& error) {
@@ -24,12 +51,18 @@ bool parse_keys(const std::string& text, std::vector<std::uint64_t>& out, std::s
         std::size_t comma = text.find(',', pos);
         std::string word = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
         std::uint64_t n = 0;
-        if (!parse_number(word, n) || n == 0) {
+        Number got = read_number(word, n);
+        if (got == Number::too_large) {
+            error = too_large<std::uint64_t>("--keys frame number", word);
+            return false;
+        }
+        if (got != Number::ok || n == 0) {
             error = "--keys takes frame numbers from 1, separated by commas (got \"" + word + "\")";
             return false;
         }
         if (!out.empty() && n <= out.back()) {
-            error = "--keys frame numbers must rise (" + std::to_string(n) + " follows " + std::to_string(out.back()) + ")";
+            error =
+                "--keys frame numbers must rise (" + std::to_string(n) + " follows " + std::to_string(out.back()) + ")";
             return false;
         }
         out.push_back(n);
@@ -43,8 +76,11 @@ bool parse_keys(const std::string& text, std::vector<std::uint64_t>& out, std::s
 
 std::string usage(const char* program) {
     std::string p = program;
-    return "usage: " + p + " [options]\n"
-           "Runs " + p + " on the emulated PC, in a window unless --headless.\n"
+    return "usage: " + p +
+           " [options]\n"
+           "Runs " +
+           p +
+           " on the emulated PC, in a window unless --headless.\n"
            "\n"
            "  --headless           no window; needs --keys, --frames or --replay\n"
            "  --keys F1,F2,...     a key (space) becomes waiting at the Fi-th frame (kbhit call)\n"
@@ -60,7 +96,7 @@ std::string usage(const char* program) {
            "                       (0: unlimited; default 70 in a window, unlimited headless)\n"
            "  --record-keys FILE   write the run's keys, their frames and the clock (a replay)\n"
            "  --replay FILE        run with the keys and clock of a --record-keys file\n"
-           "  --data DIR           where data files are read (default: the current directory)\n"
+           "  --data DIR           where data files are read (default: here, then the program's own)\n"
            "  --bench              at exit print frames, seconds and frames/s on stdout\n"
            "  --scale N            window size: N times 320 x 240 (default: fit the desktop)\n"
            "  --fullscreen         start in fullscreen (Alt+Enter toggles)\n"
@@ -74,6 +110,7 @@ std::string usage(const char* program) {
 
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     bool have_keys = false, have_frames = false;
+    std::set<std::string> given;  // the options seen so far
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
@@ -85,6 +122,10 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
                 arg = arg.substr(0, eq);
                 inline_value = true;
             }
+        }
+        if (arg != "--help" && arg != "-h" && !given.insert(arg).second) {
+            error = arg + " is given twice";
+            return false;
         }
         auto flag = [&]() {
             if (inline_value) {
@@ -123,7 +164,12 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             have_keys = true;
         } else if (arg == "--frames") {
             if (!take()) return false;
-            if (!parse_number(value, o.frames_every) || o.frames_every == 0) {
+            Number got = read_number(value, o.frames_every);
+            if (got == Number::too_large) {
+                error = too_large<std::uint64_t>("--frames", value);
+                return false;
+            }
+            if (got != Number::ok || o.frames_every == 0) {
                 error = "--frames takes a whole number of frames from 1 (got \"" + value + "\")";
                 return false;
             }
@@ -143,7 +189,14 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         } else if (arg == "--clock") {
             if (!take()) return false;
             long seconds = 0;
-            if (!parse_number(value, seconds)) {
+            Number got = read_number(value, seconds);
+            if (got == Number::too_large) {
+                error = "--clock " + value + " is out of range (from " +
+                        std::to_string(std::numeric_limits<long>::min()) + " to " +
+                        std::to_string(std::numeric_limits<long>::max()) + ")";
+                return false;
+            }
+            if (got != Number::ok) {
                 error = "--clock takes whole seconds since 1970 (got \"" + value + "\")";
                 return false;
             }
@@ -156,7 +209,12 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             }
         } else if (arg == "--every") {
             if (!take()) return false;
-            if (!parse_number(value, o.every) || o.every == 0) {
+            Number got = read_number(value, o.every);
+            if (got == Number::too_large) {
+                error = too_large<std::uint64_t>("--every", value);
+                return false;
+            }
+            if (got != Number::ok || o.every == 0) {
                 error = "--every takes a whole number from 1 (got \"" + value + "\")";
                 return false;
             }
@@ -176,8 +234,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             errno = 0;
             double f = std::strtod(value.c_str(), &end);
             if (value.empty() || *end != '\0' || errno != 0 || !(f >= 0) || f > kMaxFps) {
-                error = "--fps takes frames per second from 0 (unlimited) up to " + std::to_string(static_cast<int>(kMaxFps)) +
-                        " (got \"" + value + "\")";
+                error = "--fps takes frames per second from 0 (unlimited) up to " +
+                        std::to_string(static_cast<int>(kMaxFps)) + " (got \"" + value + "\")";
                 return false;
             }
             o.fps = f;
@@ -205,6 +263,30 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     if (o.headless && !have_keys && !have_frames && o.replay.empty()) {
         error = "--headless needs --keys, --frames or --replay, or it would never end (try --headless --frames 100)";
         return false;
+    }
+    // Options that would be accepted and then do nothing, or something else than asked.
+    if (given.count("--every") && o.record_gif.empty() && o.record_raw.empty()) {
+        error = "--every chooses the recorded frames: it needs --record or --record-raw";
+        return false;
+    }
+    if (given.count("--gif-fps") && o.record_gif.empty()) {
+        error = "--gif-fps sets the GIF's timeline: it needs --record F.gif";
+        return false;
+    }
+    if (names_other_format(o.screenshot, ".png")) {
+        error = "--screenshot writes a PNG, not \"" + o.screenshot + "\" (give a name ending in .png)";
+        return false;
+    }
+    if (names_other_format(o.record_gif, ".gif")) {
+        error = "--record writes a GIF, not \"" + o.record_gif + "\" (give a name ending in .gif, or use --record-raw)";
+        return false;
+    }
+    if (o.headless) {
+        for (const char* window_only : {"--scale", "--fullscreen", "--square-pixels"})
+            if (given.count(window_only)) {
+                error = std::string(window_only) + " is about the window: there is none with --headless";
+                return false;
+            }
     }
     return true;
 }

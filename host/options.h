@@ -10,23 +10,23 @@ namespace pc {
 
 struct Options {
     bool headless = false;
-    std::vector<std::uint64_t> keys;   // --keys: kbhit call numbers, ascending
-    std::uint64_t frames_every = 0;    // --frames N: a key at every N-th call
-    std::string dump;                  // --dump FILE
-    std::string screenshot;            // --screenshot FILE.png
-    std::optional<long> clock;         // --clock SECONDS
-    std::string data;                  // --data DIR (empty: the default places)
-    bool bench = false;                // --bench
-    int scale = 0;                     // --scale N (0: fit to the desktop)
-    bool fullscreen = false;           // --fullscreen
-    bool square_pixels = false;        // --square-pixels
-    std::string record_gif;            // --record FILE.gif
-    std::string record_raw;            // --record-raw FILE ("-": stdout)
-    std::uint64_t every = 1;           // --every K
-    double gif_fps = 0;                // --gif-fps F (0: 70, the mode's refresh rate)
-    std::optional<double> fps;         // --fps N (0: unlimited; unset: 70 in a window, unlimited headless)
-    std::string record_keys;           // --record-keys FILE
-    std::string replay;                // --replay FILE
+    std::vector<std::uint64_t> keys;  // --keys: kbhit call numbers, ascending
+    std::uint64_t frames_every = 0;   // --frames N: a key at every N-th call
+    std::string dump;                 // --dump FILE
+    std::string screenshot;           // --screenshot FILE.png
+    std::optional<long> clock;        // --clock SECONDS
+    std::string data;                 // --data DIR (empty: the default places)
+    bool bench = false;               // --bench
+    int scale = 0;                    // --scale N (0: fit to the desktop)
+    bool fullscreen = false;          // --fullscreen
+    bool square_pixels = false;       // --square-pixels
+    std::string record_gif;           // --record FILE.gif
+    std::string record_raw;           // --record-raw FILE ("-": stdout)
+    std::uint64_t every = 1;          // --every K
+    double gif_fps = 0;               // --gif-fps F (0: 70, the mode's refresh rate)
+    std::optional<double> fps;        // --fps N (0: unlimited; unset: 70 in a window, unlimited headless)
+    std::string record_keys;          // --record-keys FILE
+    std::string replay;               // --replay FILE
     bool help = false;
 };
 

@@ -3,9 +3,9 @@
 // no earlier than its deadline, and measures what the program could reach unpaced.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <algorithm>
 #include <cstdint>
 #include <thread>
 
@@ -75,10 +75,10 @@ public:
 private:
     PaceControl& control_;
     bool begun_ = false;
-    double fps_ = 0;                  // the pace the deadlines are on
-    Clock::time_point start_{};       // deadline of frame anchor_
+    double fps_ = 0;             // the pace the deadlines are on
+    Clock::time_point start_{};  // deadline of frame anchor_
     std::uint64_t anchor_ = 0;
-    Clock::time_point last_return_{}; // when the previous kbhit returned
+    Clock::time_point last_return_{};  // when the previous kbhit returned
 };
 
 template <typename Stop>

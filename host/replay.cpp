@@ -39,7 +39,8 @@ bool read_replay(const std::string& path, Replay& out, std::string& error) {
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (text.empty() || text[0] == '#') continue;
         if (!head) {
-            if (text != kHead) return bad("not a key log of this version (the first line must be \"" + std::string(kHead) + "\")");
+            if (text != kHead)
+                return bad("not a key log of this version (the first line must be \"" + std::string(kHead) + "\")");
             head = true;
             continue;
         }
@@ -54,7 +55,8 @@ bool read_replay(const std::string& path, Replay& out, std::string& error) {
             r.program = rest[0];
             have_program = true;
         } else if (what == "clock") {
-            if (rest.size() != 1 || have_clock || !number(rest[0], r.clock)) return bad("one clock line with whole seconds");
+            if (rest.size() != 1 || have_clock || !number(rest[0], r.clock))
+                return bad("one clock line with whole seconds");
             have_clock = true;
         } else if (what == "key" || what == "getch") {
             KeyEvent e;
@@ -121,7 +123,8 @@ void KeyLog::key(std::uint64_t frame, const std::uint8_t* codes, int count, bool
 
 void KeyLog::end(std::uint64_t frames) {
     line("end " + std::to_string(frames));
-    if (file_ && std::fclose(file_) != 0 && error_.empty()) error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+    if (file_ && std::fclose(file_) != 0 && error_.empty())
+        error_ = "cannot write " + path_ + ": " + std::strerror(errno);
     file_ = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 
+#include "data_lookup.h"
 #include "keys.h"
 #include "pace.h"
 #include "replay.h"
@@ -45,11 +46,10 @@ public:
             clock_ = *options.clock;
         }
         if (parts.pace) pacer_.emplace(*parts.pace);
-        std::string dir = options.data.empty() ? std::string(".") : options.data;
         std::error_code ec;
-        auto abs = std::filesystem::absolute(dir, ec);
-        data_dir_ = ec ? dir : abs.lexically_normal().string();
-        if (data_dir_.size() > 1 && data_dir_.back() == '/') data_dir_.pop_back();
+        std::string cwd = std::filesystem::current_path(ec).string();
+        data_places_ = data_places(options.data, ec ? std::string(".") : cwd, parts.program_dir);
+        looked_in_ = join_places(data_places_);
     }
 
     // Opens the key log (--record-keys). False with a message when it cannot be created.
@@ -73,8 +73,7 @@ public:
             if (codes_.empty() && replay_.over(n) && keys_waiting() == 0) push_key(kStopKey);
         } else if (schedule_.active()) {
             if (schedule_.key_at(n)) push_key(' ');
-            else if (keys_run_out() && keys_waiting() == 0)
-                push_key(' ');
+            else if (keys_run_out() && keys_waiting() == 0) push_key(' ');
         }
         if (stop_status.load(std::memory_order_relaxed) != 0 && keys_waiting() == 0) push_key(kStopKey);
         if (!recorders_.empty() || backend_) {
@@ -120,11 +119,15 @@ public:
         return now;
     }
 
+    // The programs read their files one after the other and report a bad one at once, so
+    // the last lookup is the one a failure is about.
     std::string data_path(const char* name) override {
-        return (options_.data.empty() ? std::string(".") : options_.data) + "/" + name;
+        DataFile f = find_data_file(data_places_, name);
+        looked_in_ = f.looked_in;
+        return f.path;
     }
 
-    std::string data_directory() override { return data_dir_; }
+    std::string data_directory() override { return looked_in_; }
 
     // The end captures: at the switch back to text mode, or when the program returns.
     void finish() {
@@ -175,12 +178,13 @@ private:
     KeySchedule schedule_;
     std::uint64_t scripted_listed_;
     std::uint64_t keys_read_ = 0;
-    Backend* backend_;        // null when it does nothing per frame
-    Backend* backend_modes_;  // the backend, for mode switches and waits
+    Backend* backend_;                                  // null when it does nothing per frame
+    Backend* backend_modes_;                            // the backend, for mode switches and waits
     std::vector<std::unique_ptr<Recorder>> recorders_;  // at every kbhit and at the end
     std::vector<std::unique_ptr<Recorder>> end_only_;   // only at the end
     bool finished_ = false;
-    std::string data_dir_;
+    std::vector<std::string> data_places_;
+    std::string looked_in_;      // where the last data file was found, or every place looked
     std::optional<long> clock_;  // --clock, the replay's, or the one a key log holds
     bool replaying_ = false;
     ReplayKeys replay_;

@@ -21,13 +21,15 @@ bool load_replay(const Options& options, const char* name, Replay& replay, std::
 struct RunParts {
     Backend* backend = nullptr;
     std::vector<std::unique_ptr<Recorder>> recorders;
-    PaceControl* pace = nullptr;    // null: unlimited
-    const Replay* replay = nullptr; // null: the options' keys and clock
+    PaceControl* pace = nullptr;     // null: unlimited
+    const Replay* replay = nullptr;  // null: the options' keys and clock
+    std::string program_dir;         // the executable's directory, where data is looked for (empty: none)
 };
 
 // Runs program on a fresh machine with parts.backend showing it and the recorders
 // recording it, then restores text mode, closes the recorders and reports on stderr (and
-// the --bench line on stdout). Returns the exit status (see run()).
+// the --bench line on stdout). Data files are looked for as data_places() says. Returns
+// the exit status (see run()).
 int run_session(const Options& options, const char* name, void (*program)(), RunParts parts);
 
 // Asks the running program to end through its normal exit, as a closed window does (a

@@ -1,4 +1,5 @@
 // The emulated PC's state and the services the programs call.
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -43,10 +44,10 @@ struct DefaultPalette {
             {0x00, 0x07, 0x0E, 0x15, 0x1C}, {0x0E, 0x11, 0x15, 0x18, 0x1C}, {0x14, 0x16, 0x18, 0x1A, 0x1C},
             {0x00, 0x04, 0x08, 0x0C, 0x10}, {0x08, 0x0A, 0x0C, 0x0E, 0x10}, {0x0B, 0x0C, 0x0D, 0x0F, 0x10}};
         // The wheel, as level numbers of r, g, b: blue, magenta, red, yellow, green, cyan.
-        static const std::uint8_t wheel[24][3] = {
-            {0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3}, {4, 0, 2}, {4, 0, 1},
-            {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0}, {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0},
-            {0, 4, 0}, {0, 4, 1}, {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
+        static const std::uint8_t wheel[24][3] = {{0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3},
+                                                  {4, 0, 2}, {4, 0, 1}, {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0},
+                                                  {4, 4, 0}, {3, 4, 0}, {2, 4, 0}, {1, 4, 0}, {0, 4, 0}, {0, 4, 1},
+                                                  {0, 4, 2}, {0, 4, 3}, {0, 4, 4}, {0, 3, 4}, {0, 2, 4}, {0, 1, 4}};
         for (int i = 0; i < 16; ++i) entries[i] = {ega[i][0], ega[i][1], ega[i][2]};
         for (int i = 0; i < 16; ++i) entries[16 + i] = {grey[i], grey[i], grey[i]};
         for (int w = 0; w < 9; ++w)
@@ -215,6 +216,15 @@ long time(long* out) {
     long now = host ? host->clock() : static_cast<long>(std::time(nullptr));
     if (out) *out = now;
     return now;
+}
+
+void warn(const std::string& message) {
+    // One line whatever the message holds, written at once: the run goes on after it.
+    std::string line = message;
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
 void reset() {

@@ -190,6 +190,9 @@ public:
 
 // Attaches the host (null: none; the machine then runs alone, as in the unit tests).
 void attach(HostLink* host);
+// A warning that does not stop the program (a data file shorter than its format, say):
+// message as one line on stderr.
+void warn(const std::string& message);
 
 // A fresh machine: video memory and DAC zeroed, text mode, empty key queue, rand state 1,
 // frame count 0, no host attached. For tests.

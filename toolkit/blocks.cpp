@@ -138,8 +138,8 @@ void krosetscreen(block b) {
 
 void kronormscreen() { abuf = pc::video_memory(); }
 
-void krocopyscreen(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, block source,
-                   std::int16_t destx, std::int16_t desty, block dest) {
+void krocopyscreen(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, block source, std::int16_t destx,
+                   std::int16_t desty, block dest) {
     std::uint8_t* from = source ? source + 4 : pc::video_memory();
     if (source && (detail::get_word(source) != kStride || detail::get_word(source + 2) != kRows)) return;
     if (x1 < 0 || x1 >= kStride || y1 < 0 || y1 >= kRows) return;

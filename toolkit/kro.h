@@ -67,8 +67,8 @@ void kronormscreen();
 // where the destination position differs from the source position, the part of the
 // rectangle beyond the source's right or bottom edge is not copied. Overlapping areas of
 // one buffer copy as if through a temporary. Neither reads nor changes abuf.
-void krocopyscreen(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, block source,
-                   std::int16_t destx, std::int16_t desty, block dest);
+void krocopyscreen(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, block source, std::int16_t destx,
+                   std::int16_t desty, block dest);
 // Sets all 64000 bytes of the drawing screen to colour (the clip rectangle does not apply).
 void krocls(std::uint8_t colour);
 
@@ -93,8 +93,8 @@ void krofreesprites(block* sprites, std::int16_t start, std::int16_t end);
 // kroloadsprites reads. The first number is 1 for versions <= 3 and 0 otherwise; first
 // must be that number. Returns whether the file was written completely; false without
 // creating a file for a wrong first number or a block with an impossible size.
-bool krosavesprites(const char* name, const color* palette, const block* sprites, std::int16_t first,
-                    std::int16_t last, std::int16_t version);
+bool krosavesprites(const char* name, const color* palette, const block* sprites, std::int16_t first, std::int16_t last,
+                    std::int16_t version);
 
 // --- PCX pictures -------------------------------------------------------------------
 

@@ -16,10 +16,10 @@ using Header = std::array<std::uint8_t, kHeaderBytes>;
 
 constexpr Header start_header() {
     Header h{};
-    h[0] = 10;  // manufacturer
-    h[1] = 5;   // version
-    h[2] = 1;   // encoding
-    h[3] = 8;   // bits per pixel
+    h[0] = 10;                             // manufacturer
+    h[1] = 5;                              // version
+    h[2] = 1;                              // encoding
+    h[3] = 8;                              // bits per pixel
     h[8] = 319 & 0xFF, h[9] = 319 >> 8;    // xmax
     h[10] = 199;                           // ymax
     h[12] = 75, h[14] = 75;                // resolution

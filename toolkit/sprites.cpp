@@ -90,8 +90,8 @@ void krofreesprites(block* sprites, std::int16_t start, std::int16_t end) {
     }
 }
 
-bool krosavesprites(const char* name, const color* palette, const block* sprites, std::int16_t first,
-                    std::int16_t last, std::int16_t version) {
+bool krosavesprites(const char* name, const color* palette, const block* sprites, std::int16_t first, std::int16_t last,
+                    std::int16_t version) {
     if (first != first_number(version) || !palette || (!sprites && last >= first)) return false;
     for (std::int32_t n = first; n <= last; ++n)
         if (sprites[n] && !detail::block_size_ok(krogetblockwidth(sprites[n]), krogetblockheight(sprites[n])))

@@ -4,6 +4,8 @@
 // arrives, and at the end the end state as one more frame when it differs from the
 // last recorded one (pixels or DAC) or when nothing was recorded yet, so that a
 // recording always ends on what the program left on the screen.
+#include "recorders.h"
+
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
@@ -15,7 +17,6 @@
 #include <cstring>
 
 #include "dump.h"
-#include "recorders.h"
 #include "screenshot.h"
 
 namespace pc {
@@ -80,8 +81,7 @@ public:
     EndCapture(std::string dump, std::string screenshot) : dump_(std::move(dump)), screenshot_(std::move(screenshot)) {}
     bool wants_frames() const override { return false; }
     void finish(const Frame& frame) override {
-        if (!dump_.empty() && !write_dump(dump_, frame))
-            error_ = "cannot write " + dump_ + ": " + std::strerror(errno);
+        if (!dump_.empty() && !write_dump(dump_, frame)) error_ = "cannot write " + dump_ + ": " + std::strerror(errno);
         std::string png_error;
         if (error_.empty() && !screenshot_.empty() && !write_png(screenshot_, frame, png_error)) error_ = png_error;
     }
@@ -251,7 +251,9 @@ private:
     static bool changed_rect(const std::uint8_t* a, const std::uint8_t* b, int& left, int& top, int& right,
                              int& bottom) {
         int y0 = 0, y1 = kScreenHeight - 1;
-        auto row_same = [&](int y) { return std::memcmp(a + y * kScreenWidth, b + y * kScreenWidth, kScreenWidth) == 0; };
+        auto row_same = [&](int y) {
+            return std::memcmp(a + y * kScreenWidth, b + y * kScreenWidth, kScreenWidth) == 0;
+        };
         while (y0 <= y1 && row_same(y0)) ++y0;
         if (y0 > y1) {
             left = top = 0;

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 
 #include "recorders.h"
@@ -43,6 +44,14 @@ private:
     struct sigaction old_int_ {};
     struct sigaction old_term_ {};
 };
+
+// The directory of the running executable (its data is found from there), or empty when
+// the system does not say.
+std::string executable_directory() {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
 
 }  // namespace
 
@@ -85,6 +94,7 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     // Unlimited and headless: nothing on the kbhit path for the pace.
     parts.pace = (options.headless && pace.fps() <= 0) ? nullptr : &pace;
     parts.replay = options.replay.empty() ? nullptr : &replay;
+    parts.program_dir = executable_directory();
     int status = run_session(options, name, program, std::move(parts));
     backend.reset();
     return status;

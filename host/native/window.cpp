@@ -8,10 +8,14 @@
 //     whenever it wants something (a frame, keys waiting, pause, closed), so that the
 //     common kbhit costs that load and one store of the frame number.
 // The emulated machine itself is only ever touched by the program's thread.
+#include "window.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,7 +34,6 @@
 #include "pace.h"
 #include "screenshot.h"
 #include "session.h"
-#include "window.h"
 #include "window_keys.h"
 
 namespace pc {
@@ -42,16 +45,30 @@ using Clock = std::chrono::steady_clock;
 // The key a closed window keeps waiting, so that every program leaves by its own exit.
 constexpr std::uint8_t kClosedKey = kStopKey;
 
-// Set by Xlib's handlers when the connection to the X server breaks (window thread).
+// Set when the connection to the X server is found broken (window thread).
 std::atomic<bool> display_lost{false};
 
-// The connection broke: from now on every Xlib call fails at once. Returning (rather
-// than Xlib's own exit) lets the program end through its normal exit.
+// What the last resort below needs: set once the window is open.
+class WindowBackend;
+WindowBackend* open_window = nullptr;
+void lost_in_xlib();
+
+// Xlib found the connection broken inside one of SDL's calls. Xlib does not survive a
+// return from here, so the run ends here: see lost_in_xlib().
 int on_x_io_error(Display*) {
     display_lost.store(true, std::memory_order_relaxed);
+    lost_in_xlib();
     return 0;
 }
-void on_x_io_error_exit(Display*, void*) { display_lost.store(true, std::memory_order_relaxed); }
+
+// True when the X server has closed the connection on fd (nothing more will come).
+bool connection_closed(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLHUP | POLLERR)) return true;
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
 
 bool have_display() {
     const char* x = std::getenv("DISPLAY");
@@ -65,6 +82,7 @@ public:
         : options_(options), name_(name), pace_(pace), replaying_(!options.replay.empty()) {}
 
     ~WindowBackend() override {
+        if (open_window == this) open_window = nullptr;
         // With the X server gone SDL's clean-up would only talk to a dead connection.
         if (display_lost.load(std::memory_order_relaxed)) return;
         if (texture_) SDL_DestroyTexture(texture_);
@@ -98,7 +116,13 @@ private:
     void set_paused(bool paused);
     void step();
     void close_window();
+
+public:
     void close_window_state();
+    // The last resort when Xlib itself finds the connection gone (see lost_in_xlib).
+    void end_in_xlib();
+
+private:
     void request_frame();
     void consume_frame();
     void render();
@@ -106,10 +130,11 @@ private:
     void screenshot();
     void raise_attention() { attention_.store(true, std::memory_order_seq_cst); }
 
+    int x_fd_ = -1;  // the X connection, watched for the server going away
     Options options_;
     std::string name_;
     PaceControl& pace_;
-    bool replaying_;            // a replay's keys only: the window's go nowhere
+    bool replaying_;                  // a replay's keys only: the window's go nowhere
     double last_paced_ = kWindowFps;  // the pace to come back to from unlimited
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -144,19 +169,21 @@ private:
     PaceControl::Reading title_reading_{};
     double fps_ = 0;
     double could_ = 0;
-    std::uint64_t paused_at_ = 0;   // the frame the program stopped at (guarded by m_)
+    std::uint64_t paused_at_ = 0;  // the frame the program stopped at (guarded by m_)
     std::string title_;
     std::uint32_t wake_event_ = 0;
 };
 
-// Xlib's own handler for a broken connection ends the process at once, losing the
-// recordings; these let the run end as a closed window does.
-void watch_connection_of(SDL_Window* window) {
+// The file descriptor of the window's X connection, or -1 (not X11). Xlib's own handler
+// for a broken connection ends the process at once, losing the recordings: the window
+// watches the connection itself and ends the run as a closed window does.
+int watch_connection_of(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     XSetIOErrorHandler(on_x_io_error);
     if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
-        XSetIOErrorExitHandler(info.info.x11.display, on_x_io_error_exit, nullptr);
+        return ConnectionNumber(info.info.x11.display);
+    return -1;
 }
 
 bool WindowBackend::open(std::string& error) {
@@ -183,7 +210,8 @@ bool WindowBackend::open(std::string& error) {
     }
     if (!user_driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = "no display (cannot open " + (user_driver ? std::string(SDL_GetError()) : "the display " + displays) + ")" + hint;
+        error = "no display (cannot open " + (user_driver ? std::string(SDL_GetError()) : "the display " + displays) +
+                ")" + hint;
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -212,7 +240,8 @@ bool WindowBackend::open(std::string& error) {
         error = std::string("cannot open a window (") + SDL_GetError() + ")" + hint;
         return false;
     }
-    watch_connection_of(window_);
+    x_fd_ = watch_connection_of(window_);
+    open_window = this;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -320,9 +349,21 @@ void WindowBackend::execute(void (*body)()) {
         }
         auto now = Clock::now();
         // Rounded up, so that the loop sleeps rather than spins in the last millisecond.
-        int wait_ms = next > now ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1 : 0;
+        int wait_ms =
+            next > now ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1
+                       : 0;
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, wait_ms)) {
+        if (x_fd_ >= 0) {
+            // Wait on the connection itself, so that a server gone away is seen here, before
+            // any Xlib call could find it; SDL's own wake-ups come within the refresh anyway.
+            pollfd p{x_fd_, POLLIN, 0};
+            ::poll(&p, 1, wait_ms);
+            if (connection_closed(x_fd_)) {
+                display_lost.store(true, std::memory_order_relaxed);
+                continue;
+            }
+            while (SDL_PollEvent(&e)) handle(e);
+        } else if (SDL_WaitEventTimeout(&e, wait_ms)) {
             handle(e);
             while (SDL_PollEvent(&e)) handle(e);
         }
@@ -525,8 +566,7 @@ void WindowBackend::update_title(Clock::time_point now, bool now_please) {
         // what F12 writes are the frame the program stopped at.
         if (at != 0 && have_shown_ && shown_.number == at)
             title = name_ + dash + "paused at frame " + std::to_string(at) + " (Pause resumes, F11 steps)";
-        else
-            title = name_ + dash + "pausing";
+        else title = name_ + dash + "pausing";
     } else if (pace_.fps() > 0) {
         title = name_ + dash + grouped(fps_) + " frames/s at " + grouped(pace_.fps()) + " (could run " +
                 (could_ > 0 ? grouped(could_) : std::string("?")) + ")";
@@ -563,6 +603,23 @@ void WindowBackend::screenshot() {
         return;
     }
     std::fprintf(stderr, "%s: no free screenshot name left in this directory\n", name_.c_str());
+}
+
+void WindowBackend::end_in_xlib() {
+    // The program does not touch X: let it end through its own exit, which finishes every
+    // recording, then end the process from here, as Xlib requires.
+    close_window_state();
+    for (int i = 0; i < 500 && !done_.load(std::memory_order_acquire); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::fprintf(stderr, "%s: %s\n", name_.c_str(), lost().c_str());
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+void lost_in_xlib() {
+    if (open_window) open_window->end_in_xlib();
+    std::fprintf(stderr, "the display was lost (the X server went away)\n");
+    std::_Exit(1);
 }
 
 }  // namespace

@@ -17,7 +17,10 @@ EM_JS(int, js_page_paused, (), { return Module['page'].paused ? 1 : 0; });
 
 EM_JS(int, js_page_take_step, (), {
     var page = Module['page'];
-    if (page.steps > 0) { page.steps--; return 1; }
+    if (page.steps > 0) {
+        page.steps--;
+        return 1;
+    }
     return 0;
 });
 

@@ -28,8 +28,8 @@ private:
     std::uint8_t rgba_[pc::kVideoBytes * 4]{};
     std::uint32_t colors_[256]{};  // r g b a in memory order
     std::uint64_t dac_version_ = 0;
-    double fps_ = -1;             // the pace the deadlines below count in
-    double base_time_ = 0;        // the pace's origin: frame base_frame_ at base_time_
+    double fps_ = -1;       // the pace the deadlines below count in
+    double base_time_ = 0;  // the pace's origin: frame base_frame_ at base_time_
     std::uint64_t base_frame_ = 0;
     double last_yield_ = 0;
 };

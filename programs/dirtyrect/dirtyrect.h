@@ -33,11 +33,13 @@ extern kro::block workscreen;
 // The dirty rectangle of the object being copied, inclusive.
 extern std::int16_t rx, ry, rx2, ry2;
 
-// Loads anim.spr, uploads its palette, loads lunar.pcx, shows it and copies the screen
-// into a new work screen. Expects vga256 to have run. When a file is missing or unusable
-// (cannot be opened, fewer than the 30 images 0..29, a picture that is not 320 x 200) or
-// the work screen cannot be allocated, it frees every block it holds and ends the
-// program through pc::fail_data_file / pc::fail (text mode, one line, exit status 1).
+// Warns about a data file shorter than its format (datacheck, one line each), loads
+// anim.spr, uploads its palette, loads lunar.pcx, shows it and copies the screen into a
+// new work screen. Expects vga256 to have run. When a file is missing or unusable
+// (cannot be opened, with the open's reason; fewer than the 30 images 0..29; a picture
+// that is not 320 x 200) or the work screen cannot be allocated, it frees every block it
+// holds and ends the program through pc::fail_data_file / pc::fail (text mode, one line,
+// exit status 1).
 void load_graphics();
 // Frees the images and both screens; the handles become null.
 void free_graphics();
@@ -53,8 +55,7 @@ void draw_and_move_sprites();
 // Grows rx, ry, rx2, ry2 to include (x, y)..(x2, y2), then raises the left and top edges
 // to 0 and lowers the right and bottom edges to 319 and 199 (nothing else is corrected).
 // sprite_num does not affect the result.
-void expand_dirty_rectangle(std::int16_t sprite_num, std::int16_t x, std::int16_t y, std::int16_t x2,
-                            std::int16_t y2);
+void expand_dirty_rectangle(std::int16_t sprite_num, std::int16_t x, std::int16_t y, std::int16_t x2, std::int16_t y2);
 // For each object: copies the union of its old and new rectangles from the work screen
 // to video memory, then records the new (unclamped) rectangle as the old one.
 void copy_sprites();

@@ -35,10 +35,8 @@ void polyline(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
     for (std::int32_t y = std::int32_t{y1} + 1; y <= y2; ++y) {
         if (y >= 0 && y < rows) {
             std::int16_t pos = static_cast<std::int16_t>(x >> 8);
-            if (startx[y] == marker)
-                startx[y] = pos;
-            else
-                endx[y] = pos;
+            if (startx[y] == marker) startx[y] = pos;
+            else endx[y] = pos;
         }
         x = add32(x, m);
     }

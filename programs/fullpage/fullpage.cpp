@@ -1,9 +1,11 @@
 #include "fullpage.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "datacheck.h"
 #include "pc.h"
 
 namespace fullpage {
@@ -27,8 +29,10 @@ constexpr char kPicture[] = "lunar.pcx";
 
 // The loader reports only an unopenable file; a wrong signature or missing records show
 // as null entries, which the animation cannot draw.
-void check_sprites(std::int16_t status) {
-    if (status < 0) give_up(kSpriteFile, "cannot be opened");
+void check_sprites(std::int16_t status, int open_error) {
+    if (status < 0)
+        give_up(kSpriteFile,
+                open_error ? std::string("cannot open: ") + std::strerror(open_error) : "cannot be opened");
     int loaded = 0, first_missing = -1;
     for (int n = 0; n < kImages; ++n) {
         if (sprite_images[n]) ++loaded;
@@ -44,7 +48,7 @@ void check_picture(const std::string& path) {
     if (!backgroundscreen) {
         // The loader's null covers several causes; an unopenable file is the common one.
         std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) give_up(kPicture, "cannot be opened");
+        if (!f) give_up(kPicture, std::string("cannot open: ") + std::strerror(errno));
         std::fclose(f);
         give_up(kPicture, "is not a loadable 256-colour PCX picture (or memory ran out)");
     }
@@ -57,9 +61,14 @@ void check_picture(const std::string& path) {
 
 void load_graphics() {
     const std::string sprites = pc::data_path(kSpriteFile);
-    check_sprites(kro::kroloadsprites(pal, sprites.c_str(), sprite_images, 0, 29));
-    kro::krosetpalette(0, 255, pal);
     const std::string picture = pc::data_path(kPicture);
+    datacheck::check_sprite_file(sprites, kSpriteFile);
+    datacheck::check_pcx(picture, kPicture);
+    // The loader fails only at its open, so errno right after it is that open's.
+    errno = 0;
+    const std::int16_t status = kro::kroloadsprites(pal, sprites.c_str(), sprite_images, 0, 29);
+    check_sprites(status, errno);
+    kro::krosetpalette(0, 255, pal);
     backgroundscreen = kro::kroloadpcx256(picture.c_str(), pal);
     check_picture(picture);
     kro::kroputblock(0, 0, backgroundscreen, 0);
@@ -105,6 +114,12 @@ void draw_and_move_sprites() {
     }
 }
 
+// The loop is compiled twice where the compiler can choose at load time: with 32-byte
+// vector moves for processors that have them, and plainly for the rest. Either way it is
+// the same copy, front to back; only the width of the machine's moves differs.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void copypage(kro::block source, kro::block dest) {
     const std::uint8_t* from = source ? source + 4 : pc::video_memory();
     std::uint8_t* to = dest ? dest + 4 : pc::video_memory();

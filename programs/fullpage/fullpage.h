@@ -29,11 +29,13 @@ extern kro::color pal[256];
 extern kro::block backgroundscreen;
 extern kro::block workscreen;
 
-// Loads anim.spr, uploads its palette, loads lunar.pcx, shows it and copies the screen
-// into a new work screen. Expects vga256 to have run. When a file is missing or unusable
-// (cannot be opened, fewer than the 30 images 0..29, a picture that is not 320 x 200) or
-// the work screen cannot be allocated, it frees every block it holds and ends the
-// program through pc::fail_data_file / pc::fail (text mode, one line, exit status 1).
+// Warns about a data file shorter than its format (datacheck, one line each), loads
+// anim.spr, uploads its palette, loads lunar.pcx, shows it and copies the screen into a
+// new work screen. Expects vga256 to have run. When a file is missing or unusable
+// (cannot be opened, with the open's reason; fewer than the 30 images 0..29; a picture
+// that is not 320 x 200) or the work screen cannot be allocated, it frees every block it
+// holds and ends the program through pc::fail_data_file / pc::fail (text mode, one line,
+// exit status 1).
 void load_graphics();
 // Frees the images and both screens; the handles become null.
 void free_graphics();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "pc.h"
@@ -38,8 +39,26 @@ bool read_pic(std::FILE* f) {
     return !std::ferror(f);
 }
 
+std::string shortfall(std::uintmax_t size) {
+    constexpr std::uintmax_t kFileBytes = kPaletteBytes + kTextureBytes;  // 66304
+    if (size >= kFileBytes) return {};
+    return "tmap.raw: warning: " + std::to_string(size) + " byte" + (size == 1 ? "" : "s") +
+           ", a texture file holds 66304 (768 palette bytes and 256 x 256 texels); the missing " +
+           (size < kPaletteBytes ? "palette bytes and all texels" : "texels") + " read as 0";
+}
+
+void check_pic(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return;
+    const std::string warning = shortfall(size);
+    if (!warning.empty()) pc::warn(warning);
+}
+
 void load_pic() {
     std::string path = pc::data_path("tmap.raw");
+    check_pic(path);
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) pc::fail_data_file("tmap.raw", std::string("cannot open: ") + std::strerror(errno));
     errno = 0;

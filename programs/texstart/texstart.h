@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "krogfx.h"
 
@@ -38,7 +39,15 @@ void fill_pic(const std::uint8_t* data, std::size_t size);
 // error (what arrived before it is kept).
 bool read_pic(std::FILE* f);
 
-// Opens pc::data_path("tmap.raw") ("rb"), reads it with read_pic, closes it and uploads
+// The warning line for a tmap.raw of size bytes, or empty when it holds a whole texture
+// file (66304 bytes; more is fine, the rest is ignored).
+std::string shortfall(std::uintmax_t size);
+
+// Warns through pc::warn when the regular file at path is shorter than a texture file
+// (see shortfall). Anything that is not a regular file is left to load_pic.
+void check_pic(const std::string& path);
+
+// Runs check_pic, then opens pc::data_path("tmap.raw") ("rb"), reads it with read_pic, closes it and uploads
 // all 256 palette entries with krogfx::setpalette(0, 255, pal). When the file cannot be
 // opened, or reading it fails (not merely ends early), it ends the program through
 // pc::fail_data_file: "tmap.raw: cannot open: <reason> (looked in <dir>)" or "cannot

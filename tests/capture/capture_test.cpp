@@ -2,7 +2,6 @@
 // window's key mapping.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "run.h"
 #include "pc.h"
+#include "run.h"
 #include "support.h"
 #include "window_keys.h"
 
@@ -160,8 +159,8 @@ TEST(GifRecording, EveryKthFrameOnItsTimelineEndingOnTheEndState) {
         SCOPED_TRACE("every " + std::to_string(c.every));
         testsupport::TempDir dir;
         std::string gif_path = dir.file("run.gif");
-        std::vector<std::string> args{"--headless", "--frames", std::to_string(c.frames), "--record", gif_path,
-                                      "--every", std::to_string(c.every)};
+        std::vector<std::string> args{"--headless", "--frames", std::to_string(c.frames), "--record",
+                                      gif_path,     "--every",  std::to_string(c.every)};
         if (c.fps > 0) args.insert(args.end(), {"--gif-fps", std::to_string(c.fps)});
         auto r = testsupport::run("shadeline3", args);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -197,7 +196,8 @@ void palette_fixture() {
         pc::outportb(pc::kDacData, def.g);
         pc::outportb(pc::kDacData, def.b);
         Bytes dump(v, v + pc::kVideoBytes);
-        for (int i = 0; i < 256; ++i) dump.insert(dump.end(), {pc::dac().entries()[i].r, pc::dac().entries()[i].g, pc::dac().entries()[i].b});
+        for (int i = 0; i < 256; ++i)
+            dump.insert(dump.end(), {pc::dac().entries()[i].r, pc::dac().entries()[i].g, pc::dac().entries()[i].b});
         fixture_frames.push_back(picture_of_dump(dump));
         if (pc::kbhit()) break;
     }
@@ -249,7 +249,6 @@ TEST(RawRecording, RecordsAreTheDumpsOfTheRecordedFrames) {
                 << "record " << i + 1;
     }
 }
-
 
 TEST(RawRecording, ConverterTurnsRecordsIntoTheirColours) {
     std::string python = testsupport::on_path("python3");
@@ -348,8 +347,7 @@ TEST(Interop, PillowDecodesTheGifAndThePngToTheDumps) {
         EXPECT_TRUE(Bytes(out.begin() + (k - 1) * size, out.begin() + k * size) ==
                     picture_of_dump(dump_after("shadeline1", k)).rgb)
             << "GIF frame " << k;
-    EXPECT_TRUE(Bytes(out.begin() + 3 * size, out.end()) == picture_of_dump(dump_after("shadeline1", 3)).rgb)
-        << "PNG";
+    EXPECT_TRUE(Bytes(out.begin() + 3 * size, out.end()) == picture_of_dump(dump_after("shadeline1", 3)).rgb) << "PNG";
 }
 
 // --- The window's keys ---------------------------------------------------------------------------------------
@@ -397,7 +395,8 @@ TEST(WindowKeys, ProgramKeysAsGetchSeesThemAndHostKeysNever) {
         {SDLK_F11, KMOD_NONE, true, HostKey::step, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(SDL_GetKeyName(c.sym)) + (c.mod ? " with modifier" : "") + (c.paused ? " paused" : ""));
+        SCOPED_TRACE(std::string(SDL_GetKeyName(c.sym)) + (c.mod ? " with modifier" : "") +
+                     (c.paused ? " paused" : ""));
         pc::window::KeyMapping m = pc::window::map_keydown(c.sym, c.mod, c.paused);
         EXPECT_EQ(m.host, c.host);
         EXPECT_EQ(std::vector<std::uint8_t>(m.codes, m.codes + m.count), c.codes);

@@ -2,7 +2,6 @@
 // finished and whole, and the status tells which signal it was.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -29,8 +28,8 @@ TEST(Stopping, ASignalFinishesEveryRecordingThenExitsWithItsStatus) {
         std::string gif = dir.file("run.gif"), raw = dir.file("run.raw"), dump = dir.file("end.bin");
         Child program;
         // No key for a very long time: only the signal can end it.
-        ASSERT_TRUE(program.start({testsupport::bin("shadeline1"), "--headless", "--frames", "1000000000",
-                                   "--record", gif, "--record-raw", raw, "--dump", dump},
+        ASSERT_TRUE(program.start({testsupport::bin("shadeline1"), "--headless", "--frames", "1000000000", "--record",
+                                   gif, "--record-raw", raw, "--dump", dump},
                                   -1, dir.path(), true));
         auto deadline = Clock::now() + std::chrono::seconds(20);
         std::error_code ec;
@@ -38,8 +37,7 @@ TEST(Stopping, ASignalFinishesEveryRecordingThenExitsWithItsStatus) {
             auto size = std::filesystem::file_size(raw, ec);
             return !ec && size >= 20u * pc::kDumpBytes;
         };
-        while (!recorded() && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!recorded() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         program.signal(c.sig);
         auto signalled = Clock::now();
         EXPECT_EQ(program.wait(10), c.status);

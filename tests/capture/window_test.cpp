@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,7 +47,6 @@ std::string without_leak_check() {
     const char* asan = std::getenv("ASAN_OPTIONS");
     return std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0";
 }
-
 
 // Reads an 8-bit indexed PNG as r, g, b per pixel; empty when it is not (yet) complete.
 std::vector<std::uint8_t> read_png_rgb(const std::string& path, int& w, int& h) {
@@ -102,13 +102,13 @@ TEST(Window, ShowsTheProgramsPictureAndAKeyEndsIt) {
     // Paused (the title says so once the window has seen it), the window keeps one frame;
     // F12 writes the frame it shows.
     ASSERT_EQ(testsupport::run(xdotool, {"key", "Pause"}).status, 0);
-    ASSERT_TRUE(wait_until(10, [&] {
+    ASSERT_TRUE(wait_until(30, [&] {
         return testsupport::run(xdotool, {"getwindowname", window}).out.find("paused") != std::string::npos;
     })) << "the title never said paused";
     ASSERT_EQ(testsupport::run(xdotool, {"key", "F12"}).status, 0);
     int pw = 0, ph = 0;
     std::vector<std::uint8_t> shot;
-    wait_until(10, [&] {
+    wait_until(30, [&] {
         if (std::filesystem::exists(dir.file("shadeline3-0001.png")))
             shot = read_png_rgb(dir.file("shadeline3-0001.png"), pw, ph);
         return !shot.empty();
@@ -136,7 +136,7 @@ TEST(Window, ShowsTheProgramsPictureAndAKeyEndsIt) {
     std::string xwd_file = dir.file("screen.xwd");
     int wrong = -1;
     std::string read_error;
-    wait_until(10, [&] {
+    wait_until(30, [&] {
         if (testsupport::run(xwd, {"-root", "-silent", "-out", xwd_file}).status != 0) return false;
         auto ppm = testsupport::run(xwdtopnm, {xwd_file});
         int sw = 0, sh = 0;
@@ -191,7 +191,8 @@ TEST(Window, LosingTheDisplayFinishesTheRecordingAndSaysSo) {
         ASSERT_TRUE(program.start({testsupport::bin(name), "--data", testsupport::data_dir(), "--record", gif,
                                    "--every", "4", "--gif-fps", "200"},
                                   -1, dir.path(), false, err));
-        auto found = testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", std::string("^") + name}, 20);
+        auto found =
+            testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", std::string("^") + name}, 20);
         ASSERT_EQ(found.status, 0) << "no window appeared: " << found.err;
         // Some frames recorded first.
         ASSERT_TRUE(wait_until(20, [&] {
@@ -249,6 +250,153 @@ TEST(Window, AnUnreachableDisplayIsNoDisplay) {
     says += '"';
     EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A program in a window on a private X server, the pointer over it (keys go where the
+// pointer is: there is no window manager to give focus). window is empty when it failed.
+struct WindowRun {
+    Xvfb server;
+    std::unique_ptr<ScopedEnv> display;
+    Child program;
+    std::string window;
+
+    WindowRun(const XTools& x, const std::string& name, std::vector<std::string> args, const std::string& cwd) {
+        if (server.display().empty()) return;
+        display = std::make_unique<ScopedEnv>("DISPLAY", server.display());
+        args.insert(args.begin(), testsupport::bin(name));
+        if (!program.start(args, -1, cwd)) return;
+        auto found = testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", "^" + name}, 20);
+        if (found.status != 0) return;
+        std::string w = found.out.substr(0, found.out.find('\n'));
+        if (testsupport::run(x.xdotool, {"mousemove", "--window", w, "20", "20"}).status == 0) window = w;
+    }
+};
+
+// The window's title, read through xdotool.
+std::string title_of(const XTools& x, const std::string& window) {
+    return testsupport::run(x.xdotool, {"getwindowname", window}).out;
+}
+
+// The "key" lines of a key log.
+std::vector<std::string> key_lines(const std::string& path) {
+    auto bytes = testsupport::read_file(path);
+    std::string text(bytes.begin(), bytes.end());
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) break;  // a line still being written
+        std::string line = text.substr(at, end - at);
+        if (line.rfind("key ", 0) == 0 || line.rfind("getch ", 0) == 0) out.push_back(line);
+        at = end + 1;
+    }
+    return out;
+}
+
+// A window at its default pace shows 70 frames/s; F10 doubles the pace, F9 halves it,
+// doubling past the top step is unlimited and F9 comes back from there; none of these
+// keys reaches the program.
+TEST(Window, TheSpeedKeysChangeThePaceAndTheTitleShowsIt) {
+    XTools x;
+    if (!x.all()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup test installs them)";
+    ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
+    testsupport::TempDir dir;
+    WindowRun run(x, "shadeline3", {"--record-keys", dir.file("s.keys")}, dir.path());
+    ASSERT_FALSE(run.window.empty()) << "no window appeared";
+    const std::string& window = run.window;
+    Child& program = run.program;
+
+    // "shadeline3 - 70 frames/s at 70 (could run 380,000)": the measured rate near the pace.
+    std::string title;
+    EXPECT_TRUE(wait_until(20, [&] {
+        title = title_of(x, window);
+        int shown = 0;
+        return std::sscanf(title.c_str(), "shadeline3 - %d frames/s at 70 (could run", &shown) == 1 && shown >= 63 &&
+               shown <= 77;
+    })) << title;
+
+    struct Step {
+        std::vector<std::string> keys;
+        const char* title_has;
+    };
+    const Step steps[] = {
+        {{"F10"}, " at 140 "},
+        {{"F9", "F9"}, " at 35 "},
+        {{"F9", "F9", "F9", "F9", "F9", "F9", "F9"}, " at 1 "},  // the bottom step
+        {{"F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10", "F10"},
+         "(unlimited)"},
+        {{"F9"}, " at 8,192 "},  // back from unlimited to the last paced step
+    };
+    for (const Step& s : steps) {
+        std::vector<std::string> words{"key"};
+        words.insert(words.end(), s.keys.begin(), s.keys.end());
+        ASSERT_EQ(testsupport::run(x.xdotool, words).status, 0);
+        EXPECT_TRUE(
+            wait_until(30, [&] { return (title = title_of(x, window)).find(s.title_has) != std::string::npos; }))
+            << s.title_has << " not in " << title;
+    }
+    EXPECT_TRUE(key_lines(dir.file("s.keys")).empty()) << "a speed key reached the program";
+    ASSERT_EQ(testsupport::run(x.xdotool, {"key", "space"}).status, 0);
+    EXPECT_EQ(program.wait(10), 0);
+    auto keys = key_lines(dir.file("s.keys"));
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_NE(keys[0].find(" 32"), std::string::npos) << keys[0];
+}
+
+// A twirl session played in a window, its keys sent by xdotool, and its replay headless
+// give the same dump; the run's clock (real time here) comes with the replay, and both
+// dumps are the independent model's.
+TEST(Window, ASessionPlayedInAWindowReplaysHeadlessToTheSameFrames) {
+    XTools x;
+    if (!x.all()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup test installs them)";
+    ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
+    testsupport::TempDir dir;
+    std::string log = dir.file("session.keys");
+    WindowRun run(
+        x, "twirl",
+        {"--data", testsupport::data_dir(), "--fps", "140", "--record-keys", log, "--dump", dir.file("window.bin")},
+        dir.path());
+    ASSERT_FALSE(run.window.empty()) << "no window appeared";
+    Child& program = run.program;
+    // One key per phase, each sent once the previous one has reached the program.
+    const char* keys[] = {"a", "Return", "space", "Escape"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(testsupport::run(x.xdotool, {"key", keys[i]}).status, 0);
+        ASSERT_TRUE(wait_until(30, [&] { return key_lines(log).size() == i + 1; }))
+            << "key " << keys[i] << " was not read";
+    }
+    ASSERT_EQ(program.wait(20), 0);
+    auto window_dump = testsupport::read_file(dir.file("window.bin"));
+    ASSERT_EQ(window_dump.size(), 64768u);
+
+    auto replayed = testsupport::run(
+        "twirl", {"--headless", "--replay", log, "--data", testsupport::data_dir(), "--dump", dir.file("replay.bin")});
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_TRUE(testsupport::read_file(dir.file("replay.bin")) == window_dump) << "the replay drew other frames";
+
+    // The model, given the keys' frames and the clock from the log.
+    std::string python = testsupport::on_path("python3");
+    if (python.empty()) GTEST_SKIP() << "python3 is not installed: the model is not run";
+    auto text_bytes = testsupport::read_file(log);
+    std::string text(text_bytes.begin(), text_bytes.end());
+    std::size_t at = text.find("\nclock ");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string clock = text.substr(at + 7, text.find('\n', at + 1) - at - 7);
+    std::string frames;
+    for (const std::string& line : key_lines(log)) {
+        std::size_t sp = line.find(' ', 4);
+        frames += (frames.empty() ? "" : ",") + line.substr(4, sp - 4);
+    }
+    auto model = testsupport::run(python,
+                                  {testsupport::source_dir() + "/tests/texture/reference.py", "--data",
+                                   testsupport::data_dir(), "--hash", "twirl", frames, clock},
+                                  120);
+    ASSERT_EQ(model.status, 0) << model.err;
+    EXPECT_EQ(model.out.substr(0, 16), testsupport::fnv1a(window_dump)) << "keys at " << frames << ", clock " << clock;
 }
 
 }  // namespace

@@ -119,29 +119,30 @@ public:
     Xvfb() {
         std::string xvfb = testsupport::on_path("Xvfb");
         if (xvfb.empty()) return;
-    // Xvfb picks a free display and writes its number to fd 3.
-    int pipefd[2];
-    if (pipe(pipefd) != 0) return;
-    if (!server_.start({xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, pipefd[1], {}, true)) {
-        close(pipefd[0]);
+        // Xvfb picks a free display and writes its number to fd 3.
+        int pipefd[2];
+        if (pipe(pipefd) != 0) return;
+        if (!server_.start({xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, pipefd[1], {},
+                           true)) {
+            close(pipefd[0]);
+            close(pipefd[1]);
+            return;
+        }
         close(pipefd[1]);
-        return;
-    }
-    close(pipefd[1]);
-    std::string number;
-    pollfd pfd{pipefd[0], POLLIN, 0};
-    auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
-        if (poll(&pfd, 1, 100) <= 0) continue;
-        char buf[32];
-        ssize_t n = read(pipefd[0], buf, sizeof buf);
-        if (n <= 0) break;
-        number.append(buf, static_cast<std::size_t>(n));
-    }
-    close(pipefd[0]);
-    if (number.find('\n') == std::string::npos) return;
-    number.erase(number.find('\n'));
-    display_ = ":" + number;
+        std::string number;
+        pollfd pfd{pipefd[0], POLLIN, 0};
+        auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+            if (poll(&pfd, 1, 100) <= 0) continue;
+            char buf[32];
+            ssize_t n = read(pipefd[0], buf, sizeof buf);
+            if (n <= 0) break;
+            number.append(buf, static_cast<std::size_t>(n));
+        }
+        close(pipefd[0]);
+        if (number.find('\n') == std::string::npos) return;
+        number.erase(number.find('\n'));
+        display_ = ":" + number;
     }
     const std::string& display() const { return display_; }
     // Ends the server now (as when the X server goes away under a client).

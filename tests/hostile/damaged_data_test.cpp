@@ -3,17 +3,19 @@
 // headers) and against every seed of the fuzz corpus. Each run must end cleanly, within
 // a time limit: either as a normal run (what the loading rules prescribe for short files:
 // exit 0, nothing on stderr, the end-of-run dump written) or as a refusal (exit 1 and one
-// line on stderr naming the file). Under the sanitizer build any report fails the run too,
+// line on stderr naming the file). A file shorter than its format adds, before either,
+// exactly one warning line naming it; no other file does. Under the sanitizer build any report fails the run too,
 // since it is more than one line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,7 +39,13 @@ struct Program {
 constexpr Program kTexturePrograms[] = {{"twirl", "50,100,150,200"}, {"pyramid", "200"}};
 constexpr Program kSpritePrograms[] = {{"fullpage", "300"}, {"dirtyrect", "300"}};
 
-bool built(const char* name) { return fs::exists(testsupport::bin(name)); }
+// Every program and vgakit are part of the build: one that is missing fails its runs
+// rather than leaving them out.
+bool built(const char* name) {
+    const bool there = fs::exists(testsupport::bin(name));
+    EXPECT_TRUE(there) << name << " is not built";
+    return there;
+}
 
 std::string describe(const testsupport::RunResult& r) {
     return "status " + std::to_string(r.status) + ", signal " + std::to_string(r.signal) + ", stderr:\n" + r.err;
@@ -45,13 +53,22 @@ std::string describe(const testsupport::RunResult& r) {
 
 bool one_line(const std::string& s) { return !s.empty() && s.find('\n') == s.size() - 1; }
 
-// A program run with `file` damaged in `dir` ended as `outcome` allows.
-void expect_clean_end(const Program& p, const std::string& dir, const std::string& file, Outcome outcome) {
+// A program run with `file` damaged in `dir` ended as `outcome` allows, after a warning
+// line about the file when `warns` (without a value: with or without one).
+void expect_clean_end(const Program& p, const std::string& dir, const std::string& file, Outcome outcome,
+                      std::optional<bool> warns) {
     SCOPED_TRACE(std::string(p.name) + " with a damaged " + file);
     const std::string dump = dir + "/end.dump";
     fs::remove(dump);
-    const auto r = testsupport::run(p.name, {"--headless", "--keys", p.keys, "--data", dir, "--dump", dump}, kTimeLimit);
+    auto r = testsupport::run(p.name, {"--headless", "--keys", p.keys, "--data", dir, "--dump", dump}, kTimeLimit);
     ASSERT_EQ(r.signal, 0) << describe(r);
+    std::error_code ec;
+    const std::string warning = file + ": warning: " + std::to_string(fs::file_size(dir + "/" + file, ec)) + " byte";
+    const bool warned = !ec && r.err.rfind(warning, 0) == 0 && r.err.find('\n') != std::string::npos;
+    if (warns) {
+        EXPECT_EQ(warned, *warns) << describe(r);
+    }
+    if (warned) r.err.erase(0, r.err.find('\n') + 1);
     EXPECT_EQ(r.out, "");
     const bool ran = r.status == 0 && r.err.empty() && fs::exists(dump) && fs::file_size(dump) == 64768u;
     const std::string prefix = std::string(p.name) + ": " + file + ": ";
@@ -97,13 +114,13 @@ void copy_data(const std::string& dir) {
         fs::copy_file(testsupport::data_dir() + "/" + name, dir + "/" + name, fs::copy_options::overwrite_existing);
 }
 
-void run_programs_on(const std::string& dir, const std::string& file, Outcome outcome) {
+void run_programs_on(const std::string& dir, const std::string& file, Outcome outcome, std::optional<bool> warns) {
     if (file == "tmap.raw") {
         for (const Program& p : kTexturePrograms)
-            if (built(p.name)) expect_clean_end(p, dir, file, outcome);
+            if (built(p.name)) expect_clean_end(p, dir, file, outcome, warns);
     } else if (file == "anim.spr" || file == "lunar.pcx") {
         for (const Program& p : kSpritePrograms)
-            if (built(p.name)) expect_clean_end(p, dir, file, outcome);
+            if (built(p.name)) expect_clean_end(p, dir, file, outcome, warns);
     }
 }
 
@@ -191,7 +208,8 @@ Change sprites_sized(std::vector<std::pair<int, int>> sizes) {
     };
 }
 Change other_file(const char* name) {
-    return [name](Bytes) -> std::optional<Bytes> { return testsupport::read_file(testsupport::data_dir() + "/" + name); };
+    return
+        [name](Bytes) -> std::optional<Bytes> { return testsupport::read_file(testsupport::data_dir() + "/" + name); };
 }
 
 // Offsets in the files: anim.spr has its version (0), signature (2), palette (15),
@@ -294,6 +312,46 @@ std::vector<Damage> damages() {
     return d;
 }
 
+// The damages that leave a file shorter than what its format (or its own header) says it
+// holds: the programs warn about these, and only these.
+const std::set<std::string>& shorter_than_its_format() {
+    static const std::set<std::string> names = {
+        "tmap_empty",
+        "tmap_one_byte",
+        "tmap_palette_short",
+        "tmap_palette_only",
+        "tmap_one_texel",
+        "tmap_half",
+        "tmap_without_last_two_texels",
+        "tmap_without_last_texel",
+        "spr_empty",
+        "spr_version_only",
+        "spr_signature_cut",
+        "spr_palette_cut",
+        "spr_no_highest_number",
+        "spr_highest_number_cut",
+        "spr_no_records",
+        "spr_first_flag_cut",
+        "spr_first_size_cut",
+        "spr_first_pixels_cut",
+        "spr_half",
+        "spr_last_pixel_cut",
+        "spr_highest_max",
+        "spr_first_swallows_the_rest",
+        "pcx_empty",
+        "pcx_header_cut",
+        "pcx_header_only",
+        "pcx_one_code",
+        "pcx_half",
+        "pcx_no_marker",
+        "pcx_no_palette",
+        "pcx_last_byte_cut",
+        "pcx_201_high",
+        "pcx_bytes_per_line_max",
+    };
+    return names;
+}
+
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
 class DamagedData : public ::testing::TestWithParam<Damage> {};
@@ -315,7 +373,7 @@ TEST_P(DamagedData, EveryReaderEndsCleanly) {
         if (changed) ASSERT_TRUE(testsupport::write_file(path, *changed));
         else fs::remove(path);
     }
-    run_programs_on(dir.path(), d.file, d.outcome);
+    run_programs_on(dir.path(), d.file, d.outcome, shorter_than_its_format().count(d.name) > 0);
     run_vgakit_on(dir.path(), d.file);
 }
 
@@ -337,7 +395,37 @@ TEST(EmptyDataDirectory, OnlyTheProgramsWithDataFilesRefuseIt) {
     };
     for (const auto& c : cases) {
         if (!built(c.program.name)) continue;
-        expect_clean_end(c.program, dir.path(), c.file ? c.file : "", c.file ? Outcome::Fails : Outcome::Runs);
+        expect_clean_end(c.program, dir.path(), c.file ? c.file : "", c.file ? Outcome::Fails : Outcome::Runs, false);
+    }
+}
+
+// The warning names the file, its length and what it should hold, and the run goes on.
+TEST(ShortDataFiles, WarnInOneLineWhatTheyShouldHold) {
+    const struct {
+        Program program;
+        const char* file;
+        long keep;
+        const char* line;
+    } cases[] = {
+        {kTexturePrograms[0], "tmap.raw", 1000,
+         "tmap.raw: warning: 1000 bytes, a texture file holds 66304 (768 palette bytes and 256 x 256 texels); the "
+         "missing texels read as 0"},
+        {kSpritePrograms[0], "lunar.pcx", 3000,
+         "lunar.pcx: warning: 3000 bytes, ends before its 320 x 200 picture does (row 55 of its run-length data); "
+         "the missing pixels and palette bytes read as 255"},
+        {kSpritePrograms[1], "anim.spr", 785,
+         "anim.spr: warning: 785 bytes, ends before the record of sprite 0 (its header counts sprites up to 29); "
+         "sprites 0..29 read as absent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!built(c.program.name)) continue;
+        testsupport::TempDir dir;
+        copy_data(dir.path());
+        ASSERT_TRUE(testsupport::write_file(dir.file(c.file), *cut(c.keep)(testsupport::read_file(dir.file(c.file)))));
+        const auto r =
+            testsupport::run(c.program.name, {"--headless", "--keys", "3", "--data", dir.path()}, kTimeLimit);
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string(c.line) + "\n");
     }
 }
 
@@ -351,12 +439,15 @@ struct Seed {
     std::string name;
 };
 
+constexpr std::pair<const char*, const char*> kHarnesses[] = {{"tmap_fuzzer", "tmap.raw"},
+                                                              {"sprites_fuzzer", "anim.spr"},
+                                                              {"pcx_fuzzer", "lunar.pcx"},
+                                                              {"png_fuzzer", "input.png"},
+                                                              {"vgakit_fuzzer", "input.any"}};
+
 std::vector<Seed> seeds() {
-    const std::pair<const char*, const char*> harnesses[] = {
-        {"tmap_fuzzer", "tmap.raw"}, {"sprites_fuzzer", "anim.spr"}, {"pcx_fuzzer", "lunar.pcx"},
-        {"png_fuzzer", "input.png"},  {"vgakit_fuzzer", "input.any"}};
     std::vector<Seed> out;
-    for (const auto& [harness, file] : harnesses) {
+    for (const auto& [harness, file] : kHarnesses) {
         const fs::path dir = fs::path(testsupport::source_dir()) / "fuzz" / "corpus" / harness;
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(dir, ec)) {
@@ -379,11 +470,20 @@ TEST_P(CorpusFile, EveryReaderEndsCleanly) {
     testsupport::TempDir dir;
     copy_data(dir.path());
     fs::copy_file(s.path, dir.file(s.file), fs::copy_options::overwrite_existing);
-    run_programs_on(dir.path(), s.file, Outcome::Either);
+    run_programs_on(dir.path(), s.file, Outcome::Either, std::nullopt);
     run_vgakit_on(dir.path(), s.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CorpusFile, ::testing::ValuesIn(seeds()),
                          [](const ::testing::TestParamInfo<Seed>& info) { return info.param.name; });
+
+// The corpus is read with errors ignored, so a moved or empty corpus directory would
+// quietly leave its reader untested.
+TEST(Corpus, EveryReaderHasSeeds) {
+    const std::vector<Seed> all = seeds();
+    for (const auto& [harness, file] : kHarnesses)
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Seed& s) { return s.file == file; }))
+            << "no seeds for " << harness;
+}
 
 }  // namespace

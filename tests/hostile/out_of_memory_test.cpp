@@ -45,12 +45,6 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
-// vgakit's commands report through this (its main() has the same).
-int vgakit::failure(const std::string& message) {
-    std::fprintf(stderr, "vgakit: %s\n", message.c_str());
-    return 1;
-}
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -64,12 +64,15 @@ TEST_P(ShadelineVersions, IndicesClimbFromStartTowardsEnd) {
 }
 
 TEST_P(ShadelineVersions, AccumulatorAbove32767GivesTheHighByte) {
-    // Starting at index 200 (acc 51200) and rising: every index stays in 200..255 and climbs.
+    // Starting at index 200 (acc 51200) and rising by 56 * 256 / 31 = 462 a pixel: the
+    // accumulator passes 32767 from the start and ends at 65060, index 254.
     GetParam()(10, 200, 40, 255, 3);
     auto got = row(3, 10, 40);
+    ASSERT_EQ(got.size(), 31u);
     EXPECT_EQ(got.front(), 200);
     for (std::size_t i = 1; i < got.size(); ++i) EXPECT_GE(got[i], got[i - 1]);
-    EXPECT_LE(got.back(), 255);
+    EXPECT_EQ(got[15], 227);  // (51200 + 15 * 462) >> 8
+    EXPECT_EQ(got.back(), 254);
 }
 
 TEST_P(ShadelineVersions, EmptyRunDrawsNothing) {
@@ -78,26 +81,27 @@ TEST_P(ShadelineVersions, EmptyRunDrawsNothing) {
     for (int i = 0; i < pc::kVideoBytes; ++i) ASSERT_EQ(pc::video_memory()[i], 0);
 }
 
-TEST_P(ShadelineVersions, AllThreeVersionsDrawTheSamePixels) {
-    // Against shadeline3 on a spread of runs, rising, falling and wrapping.
-    std::vector<std::uint8_t> mine, reference;
-    for (std::int16_t c = 0; c < 256; c += 17)
-        for (std::int16_t y = 0; y < 200; y += 13)
-            GetParam()(static_cast<std::int16_t>(y % 40), c, static_cast<std::int16_t>(319 - y),
-                       static_cast<std::int16_t>(255 - c), y);
-    mine.assign(pc::video_memory(), pc::video_memory() + pc::kVideoBytes);
-    pc::reset();
-    krogfx::setvga256();
-    for (std::int16_t c = 0; c < 256; c += 17)
-        for (std::int16_t y = 0; y < 200; y += 13)
-            shadeline3::shadeline(static_cast<std::int16_t>(y % 40), c, static_cast<std::int16_t>(319 - y),
-                                  static_cast<std::int16_t>(255 - c), y);
-    reference.assign(pc::video_memory(), pc::video_memory() + pc::kVideoBytes);
-    EXPECT_EQ(mine, reference);
-}
-
 INSTANTIATE_TEST_SUITE_P(Lines, ShadelineVersions,
-                         ::testing::Values(&shadeline1::shadeline, &shadeline2::shadeline, &shadeline3::shadeline));
+                         ::testing::Values(&shadeline1::shadeline, &shadeline2::shadeline, &shadeline3::shadeline),
+                         [](const auto& info) { return "shadeline" + std::to_string(info.index + 1); });
+
+TEST(ShadelineAgreement, TheFirstTwoVersionsDrawWhatTheThirdDraws) {
+    // A spread of runs, rising, falling and wrapping, drawn by each version on a fresh screen.
+    auto draw = [](Shadeline version) {
+        pc::reset();
+        krogfx::reset();
+        krogfx::setvga256();
+        for (std::int16_t c = 0; c < 256; c += 17)
+            for (std::int16_t y = 0; y < 200; y += 13)
+                version(static_cast<std::int16_t>(y % 40), c, static_cast<std::int16_t>(319 - y),
+                        static_cast<std::int16_t>(255 - c), y);
+        return std::vector<std::uint8_t>(pc::video_memory(), pc::video_memory() + pc::kVideoBytes);
+    };
+    const std::vector<std::uint8_t> reference = draw(&shadeline3::shadeline);
+    for (auto [name, version] :
+         {std::pair{"shadeline1", &shadeline1::shadeline}, std::pair{"shadeline2", &shadeline2::shadeline}})
+        EXPECT_EQ(draw(version), reference) << name;
+}
 
 // End to end: the whole dump after N frames, against hashes checked against the
 // reference model (tests/lines/reference.py).
@@ -110,7 +114,8 @@ TEST(LinePrograms, DumpsAfterNFrames) {
     for (const char* prog : {"shadeline1", "shadeline2", "shadeline3"}) {
         for (const auto& c : cases) {
             testsupport::TempDir dir;
-            auto r = testsupport::run(prog, {"--headless", "--keys", std::to_string(c.frames), "--dump", dir.file("d")});
+            auto r =
+                testsupport::run(prog, {"--headless", "--keys", std::to_string(c.frames), "--dump", dir.file("d")});
             ASSERT_EQ(r.status, 0) << prog << " " << r.err;
             auto bytes = testsupport::read_file(dir.file("d"));
             ASSERT_EQ(bytes.size(), 64768u);

@@ -5,25 +5,22 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "data_lookup.h"
+#include "in_process.h"
 #include "options.h"
-#include "run.h"
 #include "pc.h"
+#include "run.h"
 #include "support.h"
 
 namespace {
 
-// Runs fn under the host in this process with the given options; returns the status.
 int run_in_process(std::vector<std::string> args, void (*fn)()) {
-    std::vector<char*> argv;
-    static char name[] = "hosttest";
-    argv.push_back(name);
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return pc::run(static_cast<int>(argv.size() - 1), argv.data(), "hosttest", fn);
+    return testsupport::run_in_process("hosttest", std::move(args), fn);
 }
 
 void set_mode(int mode) {
@@ -101,9 +98,9 @@ void look_at_time_and_data() {
 }
 
 TEST(HostClock, ClockOptionIsWhatTimeReports) {
-    ASSERT_EQ(run_in_process({"--headless", "--keys", "1", "--clock", "123456789", "--data", "/x/y"},
-                             look_at_time_and_data),
-              0);
+    ASSERT_EQ(
+        run_in_process({"--headless", "--keys", "1", "--clock", "123456789", "--data", "/x/y"}, look_at_time_and_data),
+        0);
     EXPECT_EQ(seen_time, 123456789);
     EXPECT_EQ(seen_path, "/x/y/tmap.raw");
 }
@@ -113,7 +110,111 @@ TEST(HostClock, WithoutTheOptionTimeIsTheRealTime) {
     ASSERT_EQ(run_in_process({"--headless", "--keys", "1"}, look_at_time_and_data), 0);
     EXPECT_GE(seen_time, before);
     EXPECT_LE(seen_time, before + 5);
-    EXPECT_EQ(seen_path, "./tmap.raw");
+}
+
+// --- Where data files are found -------------------------------------------------------------------
+
+// The layout of a build tree and of an installed prefix in one: root/bin holds the
+// executable, root/data a build's data, root/share/mode13/data an installed one.
+struct DataTree {
+    testsupport::TempDir root;
+    std::string cwd = root.file("cwd"), bin = root.file("bin"), build = root.file("data"),
+                installed = root.file("share/mode13/data");
+    DataTree() {
+        for (const auto& d : {cwd, bin, build, installed}) std::filesystem::create_directories(d);
+    }
+    void put(const std::string& dir, const std::string& name) const { testsupport::write_file(dir + "/" + name, {1}); }
+};
+
+TEST(HostData, PlacesAreTheCurrentDirectoryThenBesideTheExecutableThenInstalled) {
+    DataTree t;
+    EXPECT_EQ(pc::data_places("", t.cwd, t.bin), (std::vector<std::string>{t.cwd, t.build, t.installed}));
+    // --data alone, made absolute; a relative program directory, normalized.
+    EXPECT_EQ(pc::data_places(t.root.path() + "/x/../d/", t.cwd, t.bin), (std::vector<std::string>{t.root.file("d")}));
+    EXPECT_EQ(pc::data_places("", t.cwd, t.root.path() + "/./bin/"),
+              (std::vector<std::string>{t.cwd, t.build, t.installed}));
+    // Started from the build's data directory: it is looked in once.
+    EXPECT_EQ(pc::data_places("", t.build, t.bin), (std::vector<std::string>{t.build, t.installed}));
+    // No executable on disk (the browser): the current directory only.
+    EXPECT_EQ(pc::data_places("", t.cwd, ""), (std::vector<std::string>{t.cwd}));
+}
+
+TEST(HostData, EachFileComesFromTheFirstPlaceHoldingIt) {
+    DataTree t;
+    t.put(t.cwd, "a");
+    t.put(t.build, "a");
+    t.put(t.installed, "a");
+    t.put(t.build, "b");
+    t.put(t.installed, "b");
+    t.put(t.installed, "c");
+    std::filesystem::create_directory(t.cwd + "/d");  // there, if broken: it is not passed over
+    t.put(t.build, "d");
+    auto places = pc::data_places("", t.cwd, t.bin);
+    struct Case {
+        const char* name;
+        std::string dir;
+    };
+    for (const Case& c : {Case{"a", t.cwd}, Case{"b", t.build}, Case{"c", t.installed}, Case{"d", t.cwd}}) {
+        pc::DataFile f = pc::find_data_file(places, c.name);
+        EXPECT_EQ(f.path, c.dir + "/" + c.name);
+        EXPECT_EQ(f.looked_in, c.dir);
+    }
+    pc::DataFile none = pc::find_data_file(places, "e");
+    EXPECT_EQ(none.path, t.cwd + "/e");
+    EXPECT_EQ(none.looked_in, t.cwd + ", " + t.build + ", " + t.installed);
+}
+
+// Runs the test in dir, and back.
+class InDirectory {
+public:
+    explicit InDirectory(const std::string& dir) : saved_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~InDirectory() { std::filesystem::current_path(saved_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+private:
+    std::filesystem::path saved_;
+};
+
+const char* data_file_name;
+void open_then_fail() {
+    seen_path = pc::data_path(data_file_name);
+    pc::fail_data_file(data_file_name, "is wrong");
+}
+
+TEST(HostData, AFailureNamesWhereTheFileWasOrEveryPlaceLooked) {
+    // The test binary sits in build/tests, so the build's data is the one beside it.
+    const std::string data = std::filesystem::canonical(testsupport::data_dir()).string();
+    const std::string installed = std::filesystem::path(data).parent_path().string() + "/share/mode13/data";
+    testsupport::TempDir cwd;
+    InDirectory in(cwd.path());
+    const std::string here = std::filesystem::current_path().string();
+    struct Case {
+        const char* name;
+        std::string path, looked_in;
+    };
+    for (const Case& c : {Case{"tmap.raw", data + "/tmap.raw", data},
+                          Case{"none.dat", here + "/none.dat", here + ", " + data + ", " + installed}}) {
+        data_file_name = c.name;
+        testing::internal::CaptureStderr();
+        int status = run_in_process({"--headless", "--keys", "1"}, open_then_fail);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(seen_path, c.path);
+        EXPECT_EQ(err, "hosttest: " + std::string(c.name) + ": is wrong (looked in " + c.looked_in + ")\n");
+    }
+}
+
+TEST(HostData, AProgramReadsTheCurrentDirectoryBeforeItsBuildsData) {
+    testsupport::TempDir cwd;
+    std::filesystem::create_directory(cwd.file("tmap.raw"));
+    InDirectory in(cwd.path());
+    auto r = testsupport::run("twirl", {"--headless", "--keys", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "twirl: tmap.raw: cannot read: Is a directory (looked in " +
+                         std::filesystem::canonical(cwd.path()).string() + ")\n");
 }
 
 void missing_file() {
@@ -224,10 +325,10 @@ PngInfo read_png(const std::string& path) {
 
 TEST(HostCapture, ScreenshotIsAnIndexedPngOfTheSameMoment) {
     testsupport::TempDir dir;
-    ASSERT_EQ(run_in_process({"--headless", "--keys", "1", "--screenshot", dir.file("s.png"), "--dump",
-                              dir.file("d.bin")},
-                             draw_and_leave_text_mode),
-              0);
+    ASSERT_EQ(
+        run_in_process({"--headless", "--keys", "1", "--screenshot", dir.file("s.png"), "--dump", dir.file("d.bin")},
+                       draw_and_leave_text_mode),
+        0);
     PngInfo png = read_png(dir.file("s.png"));
     auto dump = testsupport::read_file(dir.file("d.bin"));
     ASSERT_EQ(dump.size(), 64768u);
@@ -286,6 +387,22 @@ TEST(HostOptions, MistakesAreRefusedWithAMessage) {
         {{"--replay", "x.keys", "--keys", "5"}, "cannot be combined"},
         {{"--replay", "x.keys", "--clock", "5"}, "cannot be combined"},
         {{"--record-keys", ""}, "needs a file"},
+        // Accepted once, and then doing nothing or something else than asked.
+        {{"--frames", "10", "--frames", "20"}, "--frames is given twice"},
+        {{"--data=a", "--data", "b"}, "--data is given twice"},
+        {{"--every", "5"}, "needs --record or --record-raw"},
+        {{"--gif-fps", "50", "--record-raw", "x"}, "needs --record F.gif"},
+        {{"--screenshot", "x.jpg"}, "writes a PNG"},
+        {{"--record", "x.png"}, "writes a GIF"},
+        {{"--headless", "--frames", "1", "--scale", "2"}, "--scale is about the window"},
+        {{"--headless", "--frames", "1", "--square-pixels"}, "--square-pixels is about the window"},
+        // Well written but too large: said so, not called a format mistake.
+        {{"--keys", "99999999999999999999"},
+         "--keys frame number 99999999999999999999 is too large (at most 18446744073709551615)"},
+        {{"--keys", "1,18446744073709551616"}, "too large"},
+        {{"--frames", "99999999999999999999"}, "--frames 99999999999999999999 is too large"},
+        {{"--every", "99999999999999999999"}, "--every 99999999999999999999 is too large"},
+        {{"--clock", "-99999999999999999999"}, "out of range"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> words{"prog"};
@@ -299,15 +416,37 @@ TEST(HostOptions, MistakesAreRefusedWithAMessage) {
     }
 }
 
+TEST(HostOptions, TheEdgesOfTheRefusalsAreAccepted) {
+    const std::vector<std::string> cases[] = {
+        {"--keys", "18446744073709551615"},
+        {"--screenshot", "SHOT.PNG", "--record", "run.Gif"},
+        {"--screenshot", "/dev/stdout", "--record", "/dev/full"},  // no extension: taken as it is
+        {"--every", "2", "--record-raw", "-"},
+        {"--gif-fps", "50", "--record", "r.gif"},
+        {"--scale", "2", "--square-pixels", "--fullscreen"},
+        {"--help", "-h"},
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> words{"prog"};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        pc::Options o;
+        std::string error;
+        EXPECT_TRUE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error))
+            << args[0] << ": " << error;
+    }
+}
+
 TEST(HostOptions, ValuesAreTakenInBothForms) {
-    std::vector<std::string> words{"prog", "--headless", "--keys=1,5,9", "--clock", "-3", "--data=/d",
-                                   "--scale", "4", "--every=2", "--gif-fps", "12.5", "--square-pixels"};
+    std::vector<std::string> words{"prog", "--keys=1,5,9", "--clock",   "-3",   "--data=/d",       "--scale",
+                                   "4",    "--every=2",    "--gif-fps", "12.5", "--square-pixels", "--record=r.gif"};
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     pc::Options o;
     std::string error;
     ASSERT_TRUE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error)) << error;
-    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.record_gif, "r.gif");
     EXPECT_EQ(o.keys, (std::vector<std::uint64_t>{1, 5, 9}));
     EXPECT_EQ(*o.clock, -3);
     EXPECT_EQ(o.data, "/d");
@@ -320,7 +459,8 @@ TEST(HostOptions, ValuesAreTakenInBothForms) {
 // --- The executables ------------------------------------------------------------------------------------
 
 TEST(HostExecutable, UsageMistakesExitWithStatusTwoAndOneLine) {
-    for (const auto& args : {std::vector<std::string>{"--headless"}, std::vector<std::string>{"--nope"}}) {
+    for (const auto& args : {std::vector<std::string>{"--headless"}, std::vector<std::string>{"--nope"},
+                             std::vector<std::string>{"--headless", "--keys", "1", "--screenshot", "x.jpg"}}) {
         auto r = testsupport::run("shadeline1", args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -343,16 +483,31 @@ TEST(HostExecutable, NoDisplayWithoutHeadlessSaysWhatToDo) {
 TEST(HostExecutable, HelpListsEveryOption) {
     auto r = testsupport::run("shadeline1", {"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* opt : {"--headless", "--keys", "--frames", "--dump", "--screenshot", "--clock", "--data",
-                            "--bench", "--scale", "--fullscreen", "--square-pixels", "--record", "--record-raw",
-                            "--every", "--gif-fps", "--help"})
-        EXPECT_NE(r.out.find(opt), std::string::npos) << opt;
+    // Each option has a line of its own that starts with it: "  --keys F1,F2,...  ...".
+    // Options that are only named in other lines (--keys and --frames in --headless's,
+    // --record in --record-raw's) do not count.
+    std::vector<std::string> listed;
+    const std::regex option_line("  (--[a-z-]+)( .*)?");
+    for (std::size_t at = 0, end; at < r.out.size(); at = end + 1) {
+        end = r.out.find('\n', at);
+        if (end == std::string::npos) end = r.out.size();
+        std::smatch m;
+        const std::string line = r.out.substr(at, end - at);
+        if (std::regex_match(line, m, option_line)) listed.push_back(m[1]);
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"--bench", "--clock", "--data", "--dump", "--every", "--fps",
+                                                "--frames", "--fullscreen", "--gif-fps", "--headless", "--help",
+                                                "--keys", "--record", "--record-keys", "--record-raw", "--replay",
+                                                "--scale", "--screenshot", "--square-pixels"}))
+        << r.out;
 }
 
 TEST(HostExecutable, BenchCountsKbhitCalls) {
     auto r = testsupport::run("shadeline3", {"--headless", "--keys", "7", "--bench"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::regex_match(r.out, std::regex("shadeline3: 7 frames, [0-9]+\\.[0-9]{3} s, [0-9]+\\.[0-9] frames/s\n")))
+    EXPECT_TRUE(
+        std::regex_match(r.out, std::regex("shadeline3: 7 frames, [0-9]+\\.[0-9]{3} s, [0-9]+\\.[0-9] frames/s\n")))
         << r.out;
 }
 

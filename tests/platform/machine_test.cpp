@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "pc.h"
-#include "pc.h"
 
 namespace {
 
@@ -96,14 +95,11 @@ TEST_F(Machine, Mode13hClearsVideoMemoryAndLoadsTheDefaultPalette) {
         std::uint8_t r, g, b;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},         {1, 0, 0, 42},        {6, 42, 21, 0},       {7, 42, 42, 42},
-        {8, 21, 21, 21},      {15, 63, 63, 63},     {16, 0, 0, 0},        {23, 24, 24, 24},
-        {31, 63, 63, 63},     {32, 0, 0, 63},       {36, 63, 0, 63},      {40, 63, 0, 0},
-        {44, 63, 63, 0},      {48, 0, 63, 0},       {52, 0, 63, 63},      {55, 0, 16, 63},
-        {56, 31, 31, 63},     {80, 45, 45, 63},     {104, 0, 0, 28},      {128, 14, 14, 28},
-        {152, 20, 20, 28},    {176, 0, 0, 16},      {200, 8, 8, 16},      {224, 11, 11, 16},
-        {247, 11, 12, 16},
-        {248, 0, 0, 0},       {255, 0, 0, 0},
+        {0, 0, 0, 0},      {1, 0, 0, 42},     {6, 42, 21, 0},    {7, 42, 42, 42}, {8, 21, 21, 21},  {15, 63, 63, 63},
+        {16, 0, 0, 0},     {23, 24, 24, 24},  {31, 63, 63, 63},  {32, 0, 0, 63},  {36, 63, 0, 63},  {40, 63, 0, 0},
+        {44, 63, 63, 0},   {48, 0, 63, 0},    {52, 0, 63, 63},   {55, 0, 16, 63}, {56, 31, 31, 63}, {80, 45, 45, 63},
+        {104, 0, 0, 28},   {128, 14, 14, 28}, {152, 20, 20, 28}, {176, 0, 0, 16}, {200, 8, 8, 16},  {224, 11, 11, 16},
+        {247, 11, 12, 16}, {248, 0, 0, 0},    {255, 0, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(e[c.index].r, c.r) << c.index;
@@ -162,9 +158,7 @@ TEST_F(Machine, PushedBackCharacterCountsAsWaiting) {
     EXPECT_EQ(pc::getch(), 0x1B);
 }
 
-TEST_F(Machine, GetchOnAnEmptyQueueFailsInsteadOfWaiting) {
-    EXPECT_THROW(pc::getch(), pc::ProgramExit);
-}
+TEST_F(Machine, GetchOnAnEmptyQueueFailsInsteadOfWaiting) { EXPECT_THROW(pc::getch(), pc::ProgramExit); }
 
 TEST_F(Machine, RandIsTheRunTimeGenerator) {
     EXPECT_EQ(pc::rand(), 346);

@@ -63,10 +63,14 @@ TEST_F(FlatPoly, FillsTheRowsBelowTheTopThroughTheBottom) {
         return r;
     };
     const Case cases[] = {
-        {"apex on top, horizontal bottom edge", {{0, 0}, {10, 10}, {0, 10}},
-         rows_of(1, 10, [](int) { return 0; }, [](int k) { return k; })},
-        {"horizontal top edge writes nothing", {{0, 0}, {10, 0}, {10, 10}},
-         rows_of(1, 10, [](int k) { return k; }, [](int) { return 10; })},
+        {"apex on top, horizontal bottom edge",
+         {{0, 0}, {10, 10}, {0, 10}},
+         rows_of(
+             1, 10, [](int) { return 0; }, [](int k) { return k; })},
+        {"horizontal top edge writes nothing",
+         {{0, 0}, {10, 0}, {10, 10}},
+         rows_of(
+             1, 10, [](int k) { return k; }, [](int) { return 10; })},
         // 2560 / 3 truncates to 853: the right-running edge reaches 9, not 10, at row 3.
         {"truncated step", {{0, 0}, {10, 3}, {20, 0}}, {{1, 3, 16}, {2, 6, 13}, {3, 9, 10}}},
         {"two vertices: one pixel per row", {{0, 0}, {10, 3}}, {{1, 3, 3}, {2, 6, 6}, {3, 9, 9}}},
@@ -74,14 +78,20 @@ TEST_F(FlatPoly, FillsTheRowsBelowTheTopThroughTheBottom) {
         {"one vertex", {{5, 5}}, {}},
         {"no vertices", {}, {}},
         // Four edges cross rows 1..9: each later one overwrites endx, so the notch is bridged.
-        {"third edge replaces the end", {{0, 0}, {10, 10}, {20, 0}, {30, 10}, {40, 0}},
-         rows_of(1, 10, [](int k) { return k; }, [](int k) { return 40 - k; })},
+        {"third edge replaces the end",
+         {{0, 0}, {10, 10}, {20, 0}, {30, 10}, {40, 0}},
+         rows_of(
+             1, 10, [](int k) { return k; }, [](int k) { return 40 - k; })},
         // Rows above 0 are skipped while the edges advance; runs clip to tx..bx.
-        {"off the screen", {{-10, -10}, {400, -10}, {400, 5}, {-10, 5}},
-         rows_of(0, 5, [](int) { return 0; }, [](int) { return 319; })},
+        {"off the screen",
+         {{-10, -10}, {400, -10}, {400, 5}, {-10, 5}},
+         rows_of(
+             0, 5, [](int) { return 0; }, [](int) { return 319; })},
         // The long edge steps 2560 / 70 = 36 per row.
-        {"rows below 199 dropped", {{100, 190}, {100, 260}, {110, 260}},
-         rows_of(191, 199, [](int) { return 100; }, [](int k) { return 100 + (k - 190) * 36 / 256; })},
+        {"rows below 199 dropped",
+         {{100, 190}, {100, 260}, {110, 260}},
+         rows_of(
+             191, 199, [](int) { return 100; }, [](int k) { return 100 + (k - 190) * 36 / 256; })},
     };
     for (const auto& c : cases) {
         std::fill(pc::video_memory(), pc::video_memory() + pc::kVideoBytes, 0);

@@ -37,24 +37,13 @@ void draw_poly(const std::vector<Vertex>& v) {
     Poly(p, static_cast<std::int16_t>(v.size()));
 }
 
-const Rasteriser kGouraud{"gouraud",
-                          &gouraud::gouraudline,
-                          &draw_poly<gouraud::gpoint, gouraud::gouraudpoly>,
-                          &gouraud::gpolyline,
-                          gouraud::startx,
-                          gouraud::startcol,
-                          gouraud::endx,
-                          gouraud::endcol,
-                          &gouraud::reset};
-const Rasteriser kGouraudclip{"gouraudclip",
-                              &gouraudclip::gouraudline,
-                              &draw_poly<gouraudclip::gpoint, gouraudclip::gouraudpoly>,
-                              &gouraudclip::gpolyline,
-                              gouraudclip::startx,
-                              gouraudclip::startcol,
-                              gouraudclip::endx,
-                              gouraudclip::endcol,
-                              &gouraudclip::reset};
+const Rasteriser kGouraud{"gouraud",           &gouraud::gouraudline, &draw_poly<gouraud::gpoint, gouraud::gouraudpoly>,
+                          &gouraud::gpolyline, gouraud::startx,       gouraud::startcol,
+                          gouraud::endx,       gouraud::endcol,       &gouraud::reset};
+const Rasteriser kGouraudclip{
+    "gouraudclip",           &gouraudclip::gouraudline, &draw_poly<gouraudclip::gpoint, gouraudclip::gouraudpoly>,
+    &gouraudclip::gpolyline, gouraudclip::startx,       gouraudclip::startcol,
+    gouraudclip::endx,       gouraudclip::endcol,       &gouraudclip::reset};
 
 std::uint8_t at(int x, int y) { return pc::video_memory()[y * 320 + x]; }
 
@@ -140,8 +129,8 @@ TEST_P(Shared, RunsSpreadTheIndicesFromLeftToRight) {
     struct Case {
         const char* what;
         std::int16_t x1, c1, x2, c2;
-        int from;                       // first x checked
-        std::vector<int> head, tail;    // indices at from.. and ending at the run's right end
+        int from;                     // first x checked
+        std::vector<int> head, tail;  // indices at from.. and ending at the run's right end
     };
     const Case cases[] = {
         // span -99 over 101 pixels: step -250, ends at 102, not 100.
@@ -199,8 +188,8 @@ TEST_F(Gouraudclip, ClippedRunsKeepTheIndicesOfTheUnclippedRun) {
     struct Case {
         const char* what;
         std::int16_t x1, c1, x2, c2;
-        int first, last;               // drawn columns
-        std::vector<int> head, tail;   // indices at first.. and ..last
+        int first, last;              // drawn columns
+        std::vector<int> head, tail;  // indices at first.. and ..last
     };
     const Case cases[] = {
         // span 201 over 201 pixels: step 256; 100 hidden pixels put x 0 at index 100.
@@ -231,8 +220,8 @@ TEST_F(Gouraudclip, ClippedRunsKeepTheIndicesOfTheUnclippedRun) {
 
 TEST_F(Gouraudclip, RunsWhollyOffTheColumnsDrawNothing) {
     const std::int16_t runs[][4] = {
-        {320, 0, 400, 200}, {400, 0, 320, 200}, {-50, 0, -1, 200}, {-1, 9, -300, 9}, {32767, 0, 32000, 255},
-        {-32768, 0, -32768, 255},
+        {320, 0, 400, 200}, {400, 0, 320, 200},     {-50, 0, -1, 200},
+        {-1, 9, -300, 9},   {32767, 0, 32000, 255}, {-32768, 0, -32768, 255},
     };
     for (const auto& r : runs) gouraudclip::gouraudline(r[0], r[1], r[2], r[3], 50);
     EXPECT_EQ(touched(1), std::vector<std::string>{});
@@ -248,10 +237,10 @@ TEST_F(Gouraudclip, AScreenInsideATriangleIsCoveredExactly) {
 
 TEST_F(Gouraudclip, TrianglesOffTheScreenDrawNothing) {
     const std::vector<std::vector<gouraudclip::gpoint>> triangles = {
-        {{-320, -200, 5}, {639, -200, 6}, {100, -1, 7}},   // above: its bottom row is -1
-        {{-320, 200, 5}, {639, 200, 6}, {100, 399, 7}},    // below
-        {{-320, -200, 5}, {-1, 100, 6}, {-300, 399, 7}},   // left
-        {{320, -200, 5}, {639, 100, 6}, {400, 399, 7}},    // right
+        {{-320, -200, 5}, {639, -200, 6}, {100, -1, 7}},  // above: its bottom row is -1
+        {{-320, 200, 5}, {639, 200, 6}, {100, 399, 7}},   // below
+        {{-320, -200, 5}, {-1, 100, 6}, {-300, 399, 7}},  // left
+        {{320, -200, 5}, {639, 100, 6}, {400, 399, 7}},   // right
     };
     for (const auto& t : triangles) gouraudclip::gouraudpoly(t.data(), 3);
     EXPECT_EQ(touched(1), std::vector<std::string>{});

@@ -34,9 +34,8 @@ class SpanTable:
 
     def clear(self):
         # Only the x ends carry the marker; colours keep whatever they held.
-        for row in range(200):
-            self.startx[row] = MARKER
-            self.endx[row] = MARKER
+        self.startx[:] = [MARKER] * 200
+        self.endx[:] = [MARKER] * 200
 
     def walk(self, x1, y1, c1, x2, y2, c2):
         """One edge: the position runs one step ahead, the colour one row behind."""
@@ -45,19 +44,22 @@ class SpanTable:
         if y2 < y1:
             x1, y1, c1, x2, y2, c2 = x2, y2, c2, x1, y1, c1
         dy = s16(y2 - y1)
-        x = x1 * 256
         mx = trunc_div(s16(x2 - x1) * 256, dy)
-        col = c1 * 256
         mc = trunc_div(s16(c2 - c1) * 256, dy)
-        x += mx
-        for y in range(y1 + 1, y2 + 1):
-            if 0 <= y < 200:
-                if self.startx[y] == MARKER:
-                    self.startx[y] = s16(x >> 8)
-                    self.startcol[y] = s16(col >> 8)
-                else:
-                    self.endx[y] = s16(x >> 8)
-                    self.endcol[y] = s16(col >> 8)
+        # Row y1 + j holds x1 + j steps and c1 + (j - 1) steps; rows off the table are
+        # stepped over in one go.
+        first = max(y1 + 1, 0)
+        x = x1 * 256 + (first - y1) * mx
+        col = c1 * 256 + (first - y1 - 1) * mc
+        startx, endx, startcol, endcol = self.startx, self.endx, self.startcol, self.endcol
+        for y in range(first, min(y2, 199) + 1):
+            # The 16-bit value of the high part, as s16() gives it.
+            if startx[y] == MARKER:
+                startx[y] = ((x >> 8) + 0x8000 & 0xFFFF) - 0x8000
+                startcol[y] = ((col >> 8) + 0x8000 & 0xFFFF) - 0x8000
+            else:
+                endx[y] = ((x >> 8) + 0x8000 & 0xFFFF) - 0x8000
+                endcol[y] = ((col >> 8) + 0x8000 & 0xFFFF) - 0x8000
             x += mx
             col += mc
 
@@ -80,7 +82,7 @@ class SpanTable:
             yield row, self.startx[row], self.startcol[row], self.endx[row], self.endcol[row]
 
 
-def flat_run(video, x1, x2, y, colour):
+def flat_run(screen, x1, x2, y, colour):
     """The screen core's run fill, clip rectangle 0..319."""
     if x1 > x2:
         x1, x2 = x2, x1
@@ -88,10 +90,10 @@ def flat_run(video, x1, x2, y, colour):
     x2 = min(x2, 319)
     if x2 - x1 + 1 <= 0:
         return
-    video[y * 320 + x1:y * 320 + x2 + 1] = bytes([colour]) * (x2 - x1 + 1)
+    screen.run(y, x1, x2, colour)
 
 
-def shaded_run(video, x1, c1, x2, c2, y, clip):
+def shaded_run(screen, x1, c1, x2, c2, y, clip):
     if x1 > x2:
         x1, c1, x2, c2 = x2, c2, x1, c1
     length = x2 - x1 + 1
@@ -107,15 +109,17 @@ def shaded_run(video, x1, c1, x2, c2, y, clip):
         length = x2 - x1 + 1
         if length <= 0:
             return
-    base = y * 320 + x1
-    for k in range(length):
-        video[base + k] = acc >> 8
-        acc = (acc + step) & 0xFFFF
+    screen.run(y, x1, x1 + length - 1, (shades, acc, step))
+
+
+def shades(k0, k1, acc, step):
+    """Run pixels k0..k1-1: pixel k has the accumulator's high byte after k steps."""
+    return bytes(((acc + k * step) & 0xFFFF) >> 8 for k in range(k0, k1))
 
 
 def flatpoly(triangles):
     rand = vga.Rand()
-    video = bytearray(64000)
+    screen = vga.Screen()
     table = SpanTable()
     for _ in range(triangles):
         vertices = []
@@ -126,13 +130,13 @@ def flatpoly(triangles):
         colour = rand() % 256
         table.fill_from(vertices)
         for row, sx, _, ex, _ in table.runs():
-            flat_run(video, sx, ex, row, colour)
-    return video
+            flat_run(screen, sx, ex, row, colour)
+    return screen
 
 
 def shaded(triangles, clip):
     rand = vga.Rand()
-    video = bytearray(64000)
+    screen = vga.Screen()
     table = SpanTable()
     for _ in range(triangles):
         vertices = []
@@ -147,20 +151,20 @@ def shaded(triangles, clip):
             vertices.append((x, y, c))
         table.fill_from(vertices)
         for row, sx, sc, ex, ec in table.runs():
-            shaded_run(video, sx, sc, ex, ec, row, clip)
-    return video
+            shaded_run(screen, sx, sc, ex, ec, row, clip)
+    return screen
 
 
 def dump(program, triangles):
     if program == "flatpoly":
-        video = flatpoly(triangles)
+        screen = flatpoly(triangles)
     elif program == "gouraud":
-        video = shaded(triangles, False)
+        screen = shaded(triangles, False)
     elif program == "gouraudclip":
-        video = shaded(triangles, True)
+        screen = shaded(triangles, True)
     else:
         raise SystemExit("reference.py: unknown program " + program)
-    return bytes(video) + vga.default_palette()
+    return screen.bytes() + vga.default_palette()
 
 
 if __name__ == "__main__":

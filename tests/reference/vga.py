@@ -39,3 +39,43 @@ def default_palette():
     out += [(0, 0, 0)] * 8
     assert len(out) == 256
     return bytes(c for rgb in out for c in rgb)
+
+
+class Screen:
+    """Mode-13h video memory painted lazily: runs are noted in drawing order and only the
+    pixels that no later run covers are computed, once, when the bytes are asked for. The
+    result is the same as drawing every run in turn; the programs' long runs paint most
+    pixels many times over, and computing each of those in Python is what costs."""
+
+    def __init__(self):
+        self.rows = [[] for _ in range(200)]
+
+    def run(self, y, x1, x2, pixels):
+        """Row y, columns x1..x2 (inclusive, on the screen) get pixels: one colour, or a
+        tuple (function, *args) whose function(k0, k1, *args) gives the bytes of run pixels
+        k0..k1-1, pixel 0 being at x1."""
+        assert 0 <= y < 200 and 0 <= x1 <= x2 < 320, "run off the screen"
+        self.rows[y].append((x1, x2 + 1, pixels))
+
+    def bytes(self):
+        video = bytearray(64000)
+        for y, runs in enumerate(self.rows):
+            # Latest run first; `open` marks the columns that no later run has painted.
+            open_ = bytearray(b"\x01") * 320
+            left = 320
+            for x1, end, pixels in reversed(runs):
+                x = open_.find(1, x1, end)
+                while x >= 0:
+                    stop = open_.find(0, x, end)
+                    if stop < 0:
+                        stop = end
+                    if isinstance(pixels, int):
+                        video[y * 320 + x:y * 320 + stop] = bytes([pixels]) * (stop - x)
+                    else:
+                        video[y * 320 + x:y * 320 + stop] = pixels[0](x - x1, stop - x1, *pixels[1:])
+                    open_[x:stop] = bytes(stop - x)
+                    left -= stop - x
+                    x = open_.find(1, stop, end)
+                if left == 0:
+                    break
+        return bytes(video)

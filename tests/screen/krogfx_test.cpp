@@ -47,8 +47,8 @@ TEST_F(ScreenCore, HorizontalLineOrdersAndClipsItsEnds) {
         int first, count;  // the filled run, or count 0
     };
     const Case cases[] = {
-        {10, 5, 5, 6},  {5, 10, 5, 6},   {7, 7, 7, 1},      {-5, 400, 0, 320}, {-20, -1, 0, 0},
-        {320, 330, 0, 0}, {319, 400, 319, 1}, {-3, 0, 0, 1},
+        {10, 5, 5, 6},   {5, 10, 5, 6},    {7, 7, 7, 1},       {-5, 400, 0, 320},
+        {-20, -1, 0, 0}, {320, 330, 0, 0}, {319, 400, 319, 1}, {-3, 0, 0, 1},
     };
     krogfx::setvga256();
     krogfx::drawcolor(9);

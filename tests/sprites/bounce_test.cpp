@@ -13,9 +13,9 @@ using namespace sprtest;
 // Image 0 is 20 x 10, every other image 8 x 6; the step shows image 1.
 struct Case {
     const char* what;
-    int x, y, dx, dy;           // before the step
-    int full_dx, full_dy;       // after it, fullpage (box 20 x 10)
-    int dirty_dx, dirty_dy;     // after it, dirtyrect (box 8 x 6)
+    int x, y, dx, dy;        // before the step
+    int full_dx, full_dy;    // after it, fullpage (box 20 x 10)
+    int dirty_dx, dirty_dy;  // after it, dirtyrect (box 8 x 6)
 };
 
 const Case cases[] = {

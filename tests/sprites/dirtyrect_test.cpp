@@ -94,12 +94,12 @@ struct Expand {
 
 TEST_F(Dirtyrect, ExpandTakesTheUnionThenPullsOnlyTheOuterEdgesOntoTheScreen) {
     const Expand cases[] = {
-        {10, 20, 30, 40, 5, 25, 28, 50, 5, 20, 30, 50},            // union inside the screen
+        {10, 20, 30, 40, 5, 25, 28, 50, 5, 20, 30, 50},                // union inside the screen
         {300, 190, 323, 203, 296, 186, 319, 199, 296, 186, 319, 199},  // lower right, moving (+4, +4)
-        {-3, -2, 10, 8, -7, -6, 6, 4, 0, 0, 10, 8},                // upper left
-        {330, 10, 340, 20, 325, 15, 335, 18, 325, 10, 319, 20},    // left edge beyond 319 stays
-        {-20, 10, -8, 20, -24, 12, -12, 18, 0, 10, -8, 20},        // right edge left of 0 stays
-        {5, 210, 9, 215, 6, 205, 8, 212, 5, 205, 9, 199},          // top edge below 199 stays
+        {-3, -2, 10, 8, -7, -6, 6, 4, 0, 0, 10, 8},                    // upper left
+        {330, 10, 340, 20, 325, 15, 335, 18, 325, 10, 319, 20},        // left edge beyond 319 stays
+        {-20, 10, -8, 20, -24, 12, -12, 18, 0, 10, -8, 20},            // right edge left of 0 stays
+        {5, 210, 9, 215, 6, 205, 8, 212, 5, 205, 9, 199},              // top edge below 199 stays
     };
     for (const Expand& c : cases) {
         dirtyrect::rx = static_cast<std::int16_t>(c.rx);
@@ -118,13 +118,13 @@ TEST_F(Dirtyrect, ExpandTakesTheUnionThenPullsOnlyTheOuterEdgesOntoTheScreen) {
 TEST_F(Dirtyrect, EraseRestoresOldRectanglesUpToTheScreenEdges) {
     start(make_files(thirty({{12, 8}})));
     struct Rect {
-        int ox, oy, ox2, oy2;         // the stored old rectangle
+        int ox, oy, ox2, oy2;          // the stored old rectangle
         int left, top, right, bottom;  // what is restored
     };
     const Rect rects[] = {
-        {-5, -3, 10, 8, 0, 0, 10, 8},          // from column 0 and row 0
+        {-5, -3, 10, 8, 0, 0, 10, 8},              // from column 0 and row 0
         {310, 195, 322, 203, 310, 195, 319, 199},  // up to column 319 and row 199
-        {100, 50, 111, 57, 100, 50, 111, 57},   // wholly inside
+        {100, 50, 111, 57, 100, 50, 111, 57},      // wholly inside
         // Ending left of column 0: the corner moves to column 0 and the copy still takes
         // |x1 - x2| + 1 columns, here 2 (harmless: every object is drawn again after).
         {-12, 60, -1, 67, 0, 60, 1, 67},

@@ -39,11 +39,15 @@ TEST_F(Programs, RecordedFramesOfTheMadeData) {
         const char* hash;
     };
     const Recorded recorded[] = {
-        {"fullpage", 1, "adc3f92b0d6b6a2a"},  {"fullpage", 30, "6862f07369a6daa8"},
-        {"fullpage", 31, "1fc723099151ea0d"}, {"fullpage", 600, "4ade8e496b5b591b"},
+        {"fullpage", 1, "adc3f92b0d6b6a2a"},
+        {"fullpage", 30, "6862f07369a6daa8"},
+        {"fullpage", 31, "1fc723099151ea0d"},
+        {"fullpage", 600, "4ade8e496b5b591b"},
         // The first frame of both programs is the same picture.
-        {"dirtyrect", 1, "adc3f92b0d6b6a2a"},  {"dirtyrect", 30, "0af9b194120723c0"},
-        {"dirtyrect", 31, "596508893e80ba4e"}, {"dirtyrect", 600, "34cc87e707c86869"},
+        {"dirtyrect", 1, "adc3f92b0d6b6a2a"},
+        {"dirtyrect", 30, "0af9b194120723c0"},
+        {"dirtyrect", 31, "596508893e80ba4e"},
+        {"dirtyrect", 600, "34cc87e707c86869"},
     };
     for (const Recorded& r : recorded) {
         SCOPED_TRACE(std::string(r.program) + " " + std::to_string(r.frames));
@@ -82,9 +86,12 @@ struct Broken {
 const std::vector<Broken>& broken_cases() {
     static const std::vector<Broken> cases = {
         {"no sprite file", [](const testsupport::TempDir& d) { write_picture(d.file("lunar.pcx"), 320, 200); },
-         "anim.spr: cannot be opened"},
-        {"no picture", [](const testsupport::TempDir& d) { write_sprites(d.file("anim.spr"), thirty({{9, 9}})); },
-         "lunar.pcx: cannot be opened"},
+         "anim.spr: cannot open: No such file or directory"},
+        {"no picture",
+         [](const testsupport::TempDir& d) {
+             write_sprites(d.file("anim.spr"), thirty({{9, 9}}));
+         },
+         "lunar.pcx: cannot open: No such file or directory"},
         {"29 images",
          [](const testsupport::TempDir& d) {
              auto sizes = thirty({{9, 9}});
@@ -162,7 +169,8 @@ TEST_F(Programs, FailuresReleaseEveryBlockFirst) {
         const std::string good = make_files(thirty({{9, 9}}));
         EXPECT_EQ(fails_with(p, good, 32), "out of memory for the 320 x 200 work screen");
         EXPECT_EQ(kro::testing::live_blocks(), 0);
-        EXPECT_EQ(fails_with(p, good, 31), "lunar.pcx: is not a loadable 256-colour PCX picture (or memory ran out) (looked in " + good + ")");
+        EXPECT_EQ(fails_with(p, good, 31),
+                  "lunar.pcx: is not a loadable 256-colour PCX picture (or memory ran out) (looked in " + good + ")");
         EXPECT_EQ(kro::testing::live_blocks(), 0);
         EXPECT_EQ(fails_with(p, good, 7), "anim.spr: has no image 6 (needs images 0..29) (looked in " + good + ")");
         EXPECT_EQ(kro::testing::live_blocks(), 0);

@@ -28,7 +28,8 @@ inline std::vector<std::uint8_t> pattern_record(int w, int h, int seed) {
     r[2] = static_cast<std::uint8_t>(h);
     r[3] = static_cast<std::uint8_t>(h >> 8);
     for (int i = 0; i < w * h; ++i)
-        r[4 + static_cast<std::size_t>(i)] = (i + seed) % 5 == 0 ? 0 : static_cast<std::uint8_t>(1 + (i * 7 + seed * 13) % 250);
+        r[4 + static_cast<std::size_t>(i)] =
+            (i + seed) % 5 == 0 ? 0 : static_cast<std::uint8_t>(1 + (i * 7 + seed * 13) % 250);
     return r;
 }
 
@@ -61,7 +62,8 @@ inline void write_picture(const std::string& path, int w, int h) {
     r[2] = static_cast<std::uint8_t>(h);
     r[3] = static_cast<std::uint8_t>(h >> 8);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) r[4 + static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>((x / 3 + y * 5) % 200 + 20);
+        for (int x = 0; x < w; ++x)
+            r[4 + static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>((x / 3 + y * 5) % 200 + 20);
     kro::color pal[256]{};
     ASSERT_TRUE(kro::krosavepcx256(path.c_str(), r.data(), pal));
 }

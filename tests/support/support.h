@@ -9,10 +9,10 @@ namespace testsupport {
 
 // Result of running a built executable.
 struct RunResult {
-    int status = -1;       // exit status, or -1 when it did not exit normally
-    int signal = 0;        // the signal that ended it, if any
-    std::string out;       // standard output
-    std::string err;       // standard error
+    int status = -1;  // exit status, or -1 when it did not exit normally
+    int signal = 0;   // the signal that ended it, if any
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 // Runs `exe` (a file name in build/bin, or a path) with args, no stdin, and a time

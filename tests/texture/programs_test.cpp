@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "run.h"
 #include "pc.h"
 #include "pyramid.h"
+#include "run.h"
 #include "support.h"
 #include "texstart.h"
 #include "tline.h"
@@ -61,7 +61,9 @@ TEST(EndToEnd, PyramidNeverTouchesAnythingOutsideItsSquare) {
     ASSERT_EQ(dump.size(), 64768u);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
-            if (y < 37 || y > 164 || x < 96 || x > 224) { ASSERT_EQ(dump[y * 320 + x], 0) << x << "," << y; }
+            if (y < 37 || y > 164 || x < 96 || x > 224) {
+                ASSERT_EQ(dump[y * 320 + x], 0) << x << "," << y;
+            }
 }
 
 TEST(EndToEnd, TwirlSeedsFromTheClock) {
@@ -76,7 +78,8 @@ TEST(EndToEnd, TwirlSeedsFromTheClock) {
 // --- State after a known frame (in process) -----------------------------------------------------
 
 int run_program(void (*program)(), const std::string& keys) {
-    std::vector<std::string> args{"prog", "--headless", "--clock", "1000", "--data", testsupport::data_dir(), "--keys", keys};
+    std::vector<std::string> args{"prog",   "--headless", "--clock", "1000", "--data", testsupport::data_dir(),
+                                  "--keys", keys};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

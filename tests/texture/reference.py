@@ -8,6 +8,7 @@ values), the edge walker and span drawer of the texture mapper, and both program
 with keys arriving as the host's --keys option schedules them.
 
   reference.py --bin DIR --data DIR      run the built programs and compare their dumps
+  ... --part K/N                        only the cases K, K + N, K + 2N, ... (from 1)
   reference.py --data DIR --hash ...     print the FNV-1a hash of a modelled dump
 """
 import argparse
@@ -16,6 +17,9 @@ import os
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reference"))
+import vga  # noqa: E402
 
 EMPTY = -16000
 MASK32 = 0xFFFFFFFF
@@ -40,7 +44,7 @@ class Machine:
         pic = bytearray(65536)
         tex = data[768:]
         pic[:len(tex)] = tex
-        self.video = bytearray(64000)
+        self.screen = vga.Screen()
         self.dac = bytes(b & 63 for b in pal)
         self.texture = bytes(pic)
         self.table = [[0] * 6 for _ in range(200)]  # startx endx x1 y1 x2 y2
@@ -62,7 +66,7 @@ class Machine:
         return (self.rand_state >> 16) & 0x7FFF
 
     def dump(self):
-        return bytes(self.video) + self.dac
+        return self.screen.bytes() + self.dac
 
     # -- the texture mapper ----------------------------------------------------------------
     def tmapline(self, x1, tx1, ty1, x2, tx2, ty2, y):
@@ -77,16 +81,8 @@ class Machine:
         yincr = tdiv(deltay * 256, length) & 0xFFFF
         p0 = (((ty1 * 256) & 0xFFFF) << 16) | ((tx1 * 256) & 0xFFFF)
         s = (yincr << 16) | xincr
-        start = y * 320 + x1
         assert 0 <= y < 200 and 0 <= x1 and x1 + length <= 320, "span off the screen"
-        tex = self.texture
-        # Pixel k samples P0 + k * S modulo 2^32: texture row in bits 24..31, column in 8..15.
-        if s == 0:
-            texels = bytes([tex[((p0 >> 16) & 0xFF00) | ((p0 >> 8) & 0xFF)]]) * length
-        else:
-            texels = bytes(tex[((p >> 16) & 0xFF00) | ((p >> 8) & 0xFF)]
-                           for p in range(p0, p0 + s * length, s))
-        self.video[start:start + length] = texels
+        self.screen.run(y, x1, x1 + length - 1, (texels, self.texture, p0, s))
 
     def tpolyline(self, x1, y1, tx1, ty1, x2, y2, tx2, ty2):
         if y1 == y2:
@@ -94,20 +90,23 @@ class Machine:
         if y2 < y1:
             x1, y1, tx1, ty1, x2, y2, tx2, ty2 = x2, y2, tx2, ty2, x1, y1, tx1, ty1
         h = y2 - y1
-        x = x1 * 256
         m = tdiv((x2 - x1) * 256, h)
-        xc = tx1 * 256
         xs = tdiv((tx2 - tx1) * 256, h)
-        yc = ty1 * 256
         ys = tdiv((ty2 - ty1) * 256, h)
-        x += m
-        for y in range(y1 + 1, y2 + 1):
-            if 0 <= y < 200:
-                rec = self.table[y]
-                if rec[0] == EMPTY:
-                    rec[0], rec[2], rec[3] = s16(x >> 8), s16(xc >> 8), s16(yc >> 8)
-                else:
-                    rec[1], rec[4], rec[5] = s16(x >> 8), s16(xc >> 8), s16(yc >> 8)
+        # Row y1 + j holds the position after j steps and the texture point after j - 1;
+        # rows off the table are stepped over in one go.
+        first = max(y1 + 1, 0)
+        j = first - y1
+        x = x1 * 256 + j * m
+        xc = tx1 * 256 + (j - 1) * xs
+        yc = ty1 * 256 + (j - 1) * ys
+        table = self.table
+        for y in range(first, min(y2, 199) + 1):
+            rec = table[y]
+            if rec[0] == EMPTY:
+                rec[0], rec[2], rec[3] = s16(x >> 8), s16(xc >> 8), s16(yc >> 8)
+            else:
+                rec[1], rec[4], rec[5] = s16(x >> 8), s16(xc >> 8), s16(yc >> 8)
             x += m
             xc += xs
             yc += ys
@@ -127,6 +126,14 @@ class Machine:
             if rec[1] == EMPTY:
                 rec[1] = rec[0]
             self.tmapline(rec[0], rec[2], rec[3], rec[1], rec[4], rec[5], row)
+
+
+def texels(k0, k1, tex, p0, s):
+    """Span pixels k0..k1-1: pixel k samples P0 + k * S modulo 2^32, texture row in bits
+    24..31, column in bits 8..15."""
+    if s == 0:
+        return bytes([tex[((p0 >> 16) & 0xFF00) | ((p0 >> 8) & 0xFF)]]) * (k1 - k0)
+    return bytes(tex[((p >> 16) & 0xFF00) | ((p >> 8) & 0xFF)] for p in range(p0 + k0 * s, p0 + k1 * s, s))
 
 
 class Keys:
@@ -318,6 +325,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bin", help="directory of the built programs")
     ap.add_argument("--data", required=True, help="directory holding tmap.raw")
+    ap.add_argument("--part", default="1/1", help="K/N: check every N-th case from the K-th")
     ap.add_argument("--hash", nargs=3, metavar=("PROGRAM", "KEYS", "CLOCK"),
                     help="print the FNV-1a of the modelled dump (CLOCK '-' for none)")
     args = ap.parse_args()
@@ -330,8 +338,13 @@ def main():
         return 0
     if not args.bin:
         ap.error("--bin is needed to check the programs")
+    try:
+        part, parts = (int(v) for v in args.part.split("/"))
+        assert 1 <= part <= parts
+    except (ValueError, AssertionError):
+        ap.error("--part needs K/N with 1 <= K <= N")
     failed = 0
-    for program, keys, clock in CASES:
+    for program, keys, clock in CASES[part - 1::parts]:
         name = "%s --keys %s%s" % (program, ",".join(map(str, keys)), "" if clock is None else " --clock %d" % clock)
         got, err = run_program(args.bin, args.data, program, keys, clock)
         want = model(program, tmap, keys, clock)

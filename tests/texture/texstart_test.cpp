@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "run.h"
 #include "krogfx.h"
 #include "pc.h"
+#include "run.h"
 #include "support.h"
 #include "texstart.h"
 #include "tline.h"
@@ -24,9 +24,8 @@ TEST(Tables, HoldTheTruncatedScaledValues) {
     struct Entry {
         int i, sin, cos;
     };
-    const Entry entries[] = {{0, 0, 256},     {1, 4, 255},       {30, 127, 221},   {45, 181, 181},
-                             {60, 221, 128},  {90, 255, 0},      {180, 0, -255},   {225, -180, -181},
-                             {270, -255, 0},  {359, -4, 255}};
+    const Entry entries[] = {{0, 0, 256},  {1, 4, 255},    {30, 127, 221},    {45, 181, 181}, {60, 221, 128},
+                             {90, 255, 0}, {180, 0, -255}, {225, -180, -181}, {270, -255, 0}, {359, -4, 255}};
     for (const auto& e : entries) {
         EXPECT_EQ(texstart::isin[e.i], e.sin) << "isin[" << e.i << "]";
         EXPECT_EQ(texstart::icos[e.i], e.cos) << "icos[" << e.i << "]";
@@ -34,7 +33,9 @@ TEST(Tables, HoldTheTruncatedScaledValues) {
     // 3.1415 falls short of pi and truncation rounds toward zero: only icos[0] reaches 256.
     for (int i = 0; i < 360; ++i) {
         ASSERT_LE(std::abs(texstart::isin[i]), 255) << i;
-        if (i) { ASSERT_LE(std::abs(texstart::icos[i]), 255) << i; }
+        if (i) {
+            ASSERT_LE(std::abs(texstart::icos[i]), 255) << i;
+        }
     }
     texstart::reset();
 }
@@ -75,7 +76,9 @@ TEST(LoadRules, TheLastTexelIsNeverReadAndShortFilesLeaveZeros) {
         texstart::reset();
         std::FILE* f = std::tmpfile();
         ASSERT_NE(f, nullptr);
-        if (size) { ASSERT_EQ(std::fwrite(file.data(), 1, size, f), size); }
+        if (size) {
+            ASSERT_EQ(std::fwrite(file.data(), 1, size, f), size);
+        }
         std::rewind(f);
         EXPECT_TRUE(texstart::read_pic(f));
         std::fclose(f);
@@ -129,7 +132,9 @@ TEST(LoadRules, ProgramsFailWithOneLineWhenTmapRawCannotBeUsed) {
         for (bool as_directory : {false, true}) {
             SCOPED_TRACE(std::string(program) + (as_directory ? ": tmap.raw is a directory" : ": no tmap.raw"));
             testsupport::TempDir dir;
-            if (as_directory) { ASSERT_TRUE(std::filesystem::create_directory(dir.file("tmap.raw"))); }
+            if (as_directory) {
+                ASSERT_TRUE(std::filesystem::create_directory(dir.file("tmap.raw")));
+            }
             auto r = testsupport::run(program, {"--headless", "--data", dir.path(), "--keys", "1,2,3,4"});
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.out, "");

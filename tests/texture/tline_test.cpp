@@ -116,8 +116,12 @@ TEST_F(Mapper, SpansSampleTheWrittenTexels) {
         EXPECT_EQ(cols, c.cols);
         EXPECT_EQ(rws, c.rows);
         // Nothing beside the span.
-        if (from > 0) { EXPECT_EQ(at(from - 1, y), kUntouched); }
-        if (to < 319) { EXPECT_EQ(at(to + 1, y), kUntouched); }
+        if (from > 0) {
+            EXPECT_EQ(at(from - 1, y), kUntouched);
+        }
+        if (to < 319) {
+            EXPECT_EQ(at(to + 1, y), kUntouched);
+        }
         ++y;
     }
 }
@@ -173,8 +177,12 @@ TEST_F(Mapper, SpansReachingOffTheScreenAreClippedKeepingTheirTexels) {
             tline::tmapline(static_cast<std::int16_t>(c.x1), 3, 250, static_cast<std::int16_t>(c.x2), 77, 5,
                             static_cast<std::int16_t>(y));
             EXPECT_EQ(row(y, visible_from, visible_to), want);
-            if (visible_from > 0) { EXPECT_EQ(at(visible_from - 1, y), kUntouched); }
-            if (visible_to < 319) { EXPECT_EQ(at(visible_to + 1, y), kUntouched); }
+            if (visible_from > 0) {
+                EXPECT_EQ(at(visible_from - 1, y), kUntouched);
+            }
+            if (visible_to < 319) {
+                EXPECT_EQ(at(visible_to + 1, y), kUntouched);
+            }
         }
         ++y;
     }
@@ -275,7 +283,7 @@ TEST_F(Mapper, DegeneratePolygonsDrawNothing) {
 
 TEST_F(Mapper, PinchedHexagonRowRunsBetweenTheMovingVertices) {
     // twirl's last phase at depth 156: row 99 spans only x 155..163.
-    const tpoint hexagon[] = {{0, 0, 0, 0},     {319, 0, 255, 0},     {163, 99, 255, 127},
+    const tpoint hexagon[] = {{0, 0, 0, 0},         {319, 0, 255, 0}, {163, 99, 255, 127},
                               {319, 199, 255, 255}, {0, 199, 0, 255}, {156, 99, 0, 127}};
     tline::texturedpoly(hexagon, 6);
     EXPECT_EQ(at(154, 99), kUntouched);
@@ -307,8 +315,11 @@ TEST_F(Mapper, PyramidTrianglesLeaveNoGapAtAnyApexAngle) {
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 320; ++x) {
                 bool inside = y >= 37 && y <= 164 && x >= 96 && x <= 224;
-                if (inside) { ASSERT_EQ(at(x, y), 1) << x << "," << y; }
-                else { ASSERT_EQ(at(x, y), kUntouched) << x << "," << y; }
+                if (inside) {
+                    ASSERT_EQ(at(x, y), 1) << x << "," << y;
+                } else {
+                    ASSERT_EQ(at(x, y), kUntouched) << x << "," << y;
+                }
                 painted += inside;
             }
         ASSERT_EQ(painted, 128 * 129);

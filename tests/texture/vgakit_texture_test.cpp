@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pc.h"
 #include "png_io.h"
 #include "support.h"
 
@@ -14,9 +15,9 @@ using testsupport::read_file;
 using testsupport::run;
 using testsupport::TempDir;
 
-// One line on stderr beginning "vgakit: " and exit status 1.
-void expect_one_line_failure(const testsupport::RunResult& r, const std::string& mentions) {
-    EXPECT_EQ(r.status, 1);
+// One line on stderr beginning "vgakit: " and exit status 1 (2 for a usage error).
+void expect_one_line_failure(const testsupport::RunResult& r, const std::string& mentions, int status = 1) {
+    EXPECT_EQ(r.status, status);
     ASSERT_FALSE(r.err.empty());
     EXPECT_EQ(r.err.rfind("vgakit: ", 0), 0u) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
@@ -24,12 +25,12 @@ void expect_one_line_failure(const testsupport::RunResult& r, const std::string&
 }
 
 TEST(MakeTexture, IsDeterministicAndShowsTurnsAndMirrors) {
-    TempDir a, b;
+    // The build made its data with its own run of the same command: one more run here
+    // must give the same bytes.
+    TempDir a;
     ASSERT_EQ(run("vgakit", {"make-data", a.path()}).status, 0);
-    ASSERT_EQ(run("vgakit", {"make-data", b.path()}).status, 0);
     std::vector<std::uint8_t> raw = read_file(a.file("tmap.raw"));
     ASSERT_EQ(raw.size(), 66304u);
-    EXPECT_EQ(raw, read_file(b.file("tmap.raw")));
     EXPECT_EQ(raw, read_file(testsupport::data_dir() + "/tmap.raw"));
 
     for (int k = 0; k < 768; ++k) ASSERT_LE(raw[k], 63) << "palette byte " << k << " is not a 6-bit value";
@@ -60,7 +61,7 @@ TEST(RawPng, RoundTripKeepsEveryByte) {
     EXPECT_EQ(image.width, 256u);
     EXPECT_EQ(image.height, 256u);
     std::vector<std::uint8_t> bytes = read_file(raw);
-    EXPECT_EQ(image.palette[1][0], vgakit::six_to_eight(bytes[3]));  // 8 bits by bit replication
+    EXPECT_EQ(image.palette[1][0], pc::dac_to_8bit(bytes[3]));  // 8 bits by bit replication
     ASSERT_EQ(run("vgakit", {"png2raw", dir.file("t.png"), dir.file("back.raw")}).status, 0);
     EXPECT_EQ(read_file(dir.file("back.raw")), bytes);
 }
@@ -78,7 +79,8 @@ TEST(RawPng, Png2rawTakesPalettesTo6BitsAndFillsAShortPaletteWithZeros) {
     ASSERT_EQ(run("vgakit", {"png2raw", dir.file("in.png"), dir.file("out.raw")}).status, 0);
     std::vector<std::uint8_t> raw = read_file(dir.file("out.raw"));
     ASSERT_EQ(raw.size(), 66304u);
-    EXPECT_EQ(std::vector<std::uint8_t>(raw.begin(), raw.begin() + 6), (std::vector<std::uint8_t>{63, 32, 0, 1, 2, 63}));
+    EXPECT_EQ(std::vector<std::uint8_t>(raw.begin(), raw.begin() + 6),
+              (std::vector<std::uint8_t>{63, 32, 0, 1, 2, 63}));
     for (std::size_t k = 6; k < 768; ++k) ASSERT_EQ(raw[k], 0) << k;
     for (std::size_t k = 768; k < raw.size(); ++k) ASSERT_EQ(raw[k], 1) << k;
 }
@@ -93,20 +95,21 @@ TEST(RawPng, PicturesThatDoNotFitAreRefused) {
     wrong.palette_size = 256;
     std::string error;
     ASSERT_TRUE(vgakit::write_indexed_png(dir.file("wrong.png"), wrong, false, error)) << error;
-    // A true-colour PNG of the right size.
+    // A true-colour PNG of the wrong size.
     png_image rgb{};
     rgb.version = PNG_IMAGE_VERSION;
-    rgb.width = rgb.height = 256;
+    rgb.width = rgb.height = 200;
     rgb.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> pixels(256 * 256 * 3, 90);
+    std::vector<std::uint8_t> pixels(200 * 200 * 3, 90);
     ASSERT_TRUE(png_image_write_to_file(&rgb, dir.file("rgb.png").c_str(), 0, pixels.data(), 0, nullptr));
     ASSERT_TRUE(testsupport::write_file(dir.file("junk.png"), {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'}));
 
     expect_one_line_failure(run("vgakit", {"png2raw", dir.file("wrong.png"), dir.file("o.raw")}), "256 x 256");
-    expect_one_line_failure(run("vgakit", {"png2raw", dir.file("rgb.png"), dir.file("o.raw")}), "indexed");
+    expect_one_line_failure(run("vgakit", {"png2raw", dir.file("rgb.png"), dir.file("o.raw")}), "200 x 200");
     expect_one_line_failure(run("vgakit", {"png2raw", dir.file("junk.png"), dir.file("o.raw")}), "junk.png");
     expect_one_line_failure(run("vgakit", {"png2raw", dir.file("none.png"), dir.file("o.raw")}), "none.png");
-    expect_one_line_failure(run("vgakit", {"png2raw", dir.file("wrong.png")}), "usage");
+    for (const char* command : {"png2raw", "raw2png", "make-data"})
+        expect_one_line_failure(run("vgakit", {command}), std::string("usage: vgakit ") + command, 2);
     EXPECT_TRUE(read_file(dir.file("o.raw")).empty());
 }
 

@@ -61,10 +61,11 @@ TEST_F(Blocks, NewBlockCopiesTheRectangleWhateverTheCornerOrder) {
 }
 
 TEST_F(Blocks, NewBlockRefusesRectanglesOffTheScreen) {
-    const std::int16_t cases[][4] = {{-1, 0, 5, 5},     {0, -1, 5, 5},   {0, 0, 320, 5},        {0, 0, 5, 200},
+    const std::int16_t cases[][4] = {{-1, 0, 5, 5},      {0, -1, 5, 5},     {0, 0, 320, 5},       {0, 0, 5, 200},
                                      {319, 199, 320, 0}, {-32768, 0, 0, 0}, {0, 0, 32767, 32767}, {5, 5, -300, 5}};
     for (const auto& c : cases)
-        EXPECT_EQ(kro::kronewblock(c[0], c[1], c[2], c[3]), nullptr) << c[0] << "," << c[1] << "," << c[2] << "," << c[3];
+        EXPECT_EQ(kro::kronewblock(c[0], c[1], c[2], c[3]), nullptr)
+            << c[0] << "," << c[1] << "," << c[2] << "," << c[3];
     kro::reset();  // abuf null: there is no screen to copy from
     EXPECT_EQ(kro::kronewblock(0, 0, 1, 1), nullptr);
 }
@@ -109,13 +110,11 @@ void expect_put(const std::uint8_t* s, const PutCase& c, const std::vector<std::
 
 TEST_F(Blocks, PutBlockClipsOnEveryEdge) {
     const PutCase cases[] = {
-        {0, 0, 10, 10, 100},          {-3, -2, 10, 10, 56},        {315, 195, 10, 10, 25},
-        {320, 0, 10, 10, 0},          {-10, 0, 10, 10, 0},         {-9, 0, 10, 10, 10},
-        {0, 200, 10, 10, 0},          {0, -10, 10, 10, 0},         {0, -9, 10, 10, 10},
-        {310, -5, 10, 10, 50},        {-5, 195, 10, 10, 25},       {319, 199, 10, 10, 1},
-        {32760, 0, 10, 10, 0},        {-32768, -32768, 10, 10, 0}, {0, 32760, 10, 10, 0},
-        {-40, 3, 400, 1, 320},        {7, -50, 1, 300, 200},       {-1, -1, 322, 202, 64000},
-        {100, 100, 1, 1, 1},
+        {0, 0, 10, 10, 100},   {-3, -2, 10, 10, 56},        {315, 195, 10, 10, 25}, {320, 0, 10, 10, 0},
+        {-10, 0, 10, 10, 0},   {-9, 0, 10, 10, 10},         {0, 200, 10, 10, 0},    {0, -10, 10, 10, 0},
+        {0, -9, 10, 10, 10},   {310, -5, 10, 10, 50},       {-5, 195, 10, 10, 25},  {319, 199, 10, 10, 1},
+        {32760, 0, 10, 10, 0}, {-32768, -32768, 10, 10, 0}, {0, 32760, 10, 10, 0},  {-40, 3, 400, 1, 320},
+        {7, -50, 1, 300, 200}, {-1, -1, 322, 202, 64000},   {100, 100, 1, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "block " << c.w << "x" << c.h << " at " << c.x << "," << c.y);
@@ -146,7 +145,8 @@ TEST_F(Blocks, PutBlockHonoursAClipRectangleSetByHand) {
 }
 
 TEST_F(Blocks, TransparentModeKeepsPixelsUnderZeroAndOtherModesDrawNothing) {
-    auto rec = make_record(12, 9, [](int x, int y) -> std::uint8_t { return (x + y) % 3 ? 0 : static_cast<std::uint8_t>(x + 1); });
+    auto rec = make_record(
+        12, 9, [](int x, int y) -> std::uint8_t { return (x + y) % 3 ? 0 : static_cast<std::uint8_t>(x + 1); });
     std::uint8_t* s = use_screen(0x55);
     kro::kroputblock(-4, 195, rec.data(), 1);
     expect_put(s, {-4, 195, 12, 9, -1}, rec, 1, 0x55);
@@ -204,8 +204,9 @@ void expect_copy(const std::uint8_t* dest, const std::uint8_t* from, const std::
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
             const int sx = c.x1 + x - c.destx, sy = c.y1 + y - c.desty;
-            const bool inside = corner_on_screen && x >= kro::tx && x <= kro::bx && y >= kro::ty && y <= kro::by && sx >= c.x1 &&
-                                sx < c.x1 + w && sy >= c.y1 && sy < c.y1 + h && sx >= 0 && sx < 320 && sy >= 0 && sy < 200;
+            const bool inside = corner_on_screen && x >= kro::tx && x <= kro::bx && y >= kro::ty && y <= kro::by &&
+                                sx >= c.x1 && sx < c.x1 + w && sy >= c.y1 && sy < c.y1 + h && sx >= 0 && sx < 320 &&
+                                sy >= 0 && sy < 200;
             const std::uint8_t want = inside ? from[sy * 320 + sx] : before[y * 320 + x];
             if (inside) ++changed;
             ASSERT_EQ(dest[y * 320 + x], want) << "at " << x << "," << y;
@@ -217,12 +218,23 @@ void expect_copy(const std::uint8_t* dest, const std::uint8_t* from, const std::
 
 TEST_F(Blocks, CopyScreenClipsAtTheDestinationAndNeverReadsOffTheSource) {
     const CopyCase cases[] = {
-        {0, 0, 319, 199, 0, 0, 64000},    {310, 10, 330, 20, 310, 10, 110}, {320, 0, 330, 10, 0, 0, 0},
-        {0, -1, 10, 10, 0, 0, 0},         {10, 10, 0, 0, 10, 10, 121},      {5, 5, 14, 14, -3, -4, 42},
-        {5, 5, 14, 14, 315, 196, 20},     {0, 0, 9, 9, 320, 0, 0},          {0, 0, 9, 9, 0, 200, 0},
-        {0, 0, 9, 9, -10, 0, 0},          {300, 190, 319, 199, 0, 0, 200},  {300, 190, 330, 230, 0, 0, 200},
-        {0, 0, 319, 199, 100, 50, 220 * 150}, {100, 50, 319, 199, 0, 0, 220 * 150}, {0, 0, 0, 0, 32767, 32767, 0},
-        {0, 0, 32767, 32767, -32768, -32768, 0}, {319, 199, 319, 199, 0, 0, 1},
+        {0, 0, 319, 199, 0, 0, 64000},
+        {310, 10, 330, 20, 310, 10, 110},
+        {320, 0, 330, 10, 0, 0, 0},
+        {0, -1, 10, 10, 0, 0, 0},
+        {10, 10, 0, 0, 10, 10, 121},
+        {5, 5, 14, 14, -3, -4, 42},
+        {5, 5, 14, 14, 315, 196, 20},
+        {0, 0, 9, 9, 320, 0, 0},
+        {0, 0, 9, 9, 0, 200, 0},
+        {0, 0, 9, 9, -10, 0, 0},
+        {300, 190, 319, 199, 0, 0, 200},
+        {300, 190, 330, 230, 0, 0, 200},
+        {0, 0, 319, 199, 100, 50, 220 * 150},
+        {100, 50, 319, 199, 0, 0, 220 * 150},
+        {0, 0, 0, 0, 32767, 32767, 0},
+        {0, 0, 32767, 32767, -32768, -32768, 0},
+        {319, 199, 319, 199, 0, 0, 1},
     };
     std::vector<std::uint8_t> source = make_record(320, 200, screen_pattern);
     for (const auto& c : cases) {
@@ -266,9 +278,9 @@ TEST_F(Blocks, CopyScreenWantsFullScreensAndLeavesAbufAlone) {
 
 TEST_F(Blocks, CopyWithinOneScreenActsAsThroughATemporary) {
     const CopyCase cases[] = {
-        {10, 10, 109, 59, 11, 10, -1}, {10, 10, 109, 59, 9, 10, -1},   {10, 10, 109, 59, 10, 11, -1},
-        {10, 10, 109, 59, 10, 9, -1},  {10, 10, 109, 59, 60, 40, -1},  {60, 40, 159, 89, 10, 10, -1},
-        {0, 0, 319, 199, 1, 1, -1},    {0, 0, 319, 199, -1, -1, -1},   {0, 1, 319, 199, 0, 0, -1},
+        {10, 10, 109, 59, 11, 10, -1}, {10, 10, 109, 59, 9, 10, -1},  {10, 10, 109, 59, 10, 11, -1},
+        {10, 10, 109, 59, 10, 9, -1},  {10, 10, 109, 59, 60, 40, -1}, {60, 40, 159, 89, 10, 10, -1},
+        {0, 0, 319, 199, 1, 1, -1},    {0, 0, 319, 199, -1, -1, -1},  {0, 1, 319, 199, 0, 0, -1},
         {300, 0, 319, 100, 0, 1, -1},
     };
     for (const auto& c : cases) {

@@ -1,11 +1,11 @@
 // PCX files shared with tools nobody here wrote: netpbm's pcxtoppm / ppmtopcx and Pillow.
 // Each test skips when its tool is not installed (scripts/setup installs them).
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "support.h"
 #include "toolkit_fixture.h"
@@ -59,7 +59,8 @@ Bytes record(const Picture& p) {
 void save_ours(const Picture& p, const std::string& path) {
     kro::color pal[256];
     for (int i = 0; i < 256; ++i)
-        pal[i] = {static_cast<std::uint8_t>(p.palette8[3 * i] >> 2), static_cast<std::uint8_t>(p.palette8[3 * i + 1] >> 2),
+        pal[i] = {static_cast<std::uint8_t>(p.palette8[3 * i] >> 2),
+                  static_cast<std::uint8_t>(p.palette8[3 * i + 1] >> 2),
                   static_cast<std::uint8_t>(p.palette8[3 * i + 2] >> 2)};
     Bytes rec = record(p);
     ASSERT_TRUE(kro::krosavepcx256(path.c_str(), rec.data(), pal));

@@ -13,9 +13,7 @@ protected:
             pal_[i] = {static_cast<std::uint8_t>(i & 63), static_cast<std::uint8_t>((i >> 2) & 63),
                        static_cast<std::uint8_t>(63 - (i & 63))};
     }
-    static void clear_counts() {
-        pc::dac().index_writes = pc::dac().data_writes = pc::dac().data_reads = 0;
-    }
+    static void clear_counts() { pc::dac().index_writes = pc::dac().data_writes = pc::dac().data_reads = 0; }
     kro::color pal_[256];
 };
 

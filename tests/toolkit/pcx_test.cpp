@@ -208,10 +208,10 @@ TEST_F(Pcx, RejectedHeadersGiveNullAndNeverReachTheWriter) {
         bool word;
     };
     const Case cases[] = {
-        {"bits per pixel 1", 3, 1, false},   {"colour planes 3", 65, 3, false},
-        {"manufacturer 0", 0, 0, false},     {"xmax below xmin", 4, 5, true},
-        {"ymax below ymin", 6, 220, true},     {"beyond a block", 8, 299, true},
-        {"wider than 32767", 4, -2, true},   {"xmin -32768, xmax 32767", 4, -32768, true},
+        {"bits per pixel 1", 3, 1, false}, {"colour planes 3", 65, 3, false},
+        {"manufacturer 0", 0, 0, false},   {"xmax below xmin", 4, 5, true},
+        {"ymax below ymin", 6, 220, true}, {"beyond a block", 8, 299, true},
+        {"wider than 32767", 4, -2, true}, {"xmin -32768, xmax 32767", 4, -32768, true},
     };
     const kro::color pal[256]{};
     for (const auto& c : cases) {
@@ -272,8 +272,9 @@ TEST_F(Pcx, EveryBlockAndPaletteWrittenLoadsBackUnchanged) {
         state = state * 1103515245u + 12345u;
         return (state >> 8) % n;
     };
-    const int sizes[][2] = {{1, 1}, {320, 200}, {3, 1}, {1, 5}, {17, 9}, {255, 257}, {63, 65}, {64, 64}, {65, 3},
-                            {321, 7}, {1023, 1}, {32767, 1}, {2, 32765}, {99, 101}};
+    // 3449 x 19 is the largest block there is (65531 pixels and the 4-byte header).
+    const int sizes[][2] = {{1, 1},   {320, 200}, {3, 1},   {1, 5},    {17, 9},    {255, 256}, {3449, 19}, {63, 65},
+                            {64, 64}, {65, 3},    {321, 7}, {1023, 1}, {32767, 1}, {2, 32765}, {99, 101}};
     for (int round = 0; round < 40; ++round) {
         int w, h;
         if (round < static_cast<int>(std::size(sizes))) {
@@ -282,7 +283,7 @@ TEST_F(Pcx, EveryBlockAndPaletteWrittenLoadsBackUnchanged) {
             w = 1 + static_cast<int>(next(400)), h = 1 + static_cast<int>(next(65531 / w < 300 ? 65531 / w : 300));
         }
         SCOPED_TRACE(testing::Message() << w << "x" << h << " round " << round);
-        if (long{w} * h + 4 > 65535) continue;
+        ASSERT_LE(long{w} * h + 4, 65535) << "larger than a block";
         // Runs of random lengths and values, high values included.
         Bytes pixels(static_cast<std::size_t>(w) * h);
         for (std::size_t i = 0; i < pixels.size();) {
@@ -290,8 +291,9 @@ TEST_F(Pcx, EveryBlockAndPaletteWrittenLoadsBackUnchanged) {
             for (std::size_t n = 1 + next(next(3) == 0 ? 100 : 3); n > 0 && i < pixels.size(); --n) pixels[i++] = v;
         }
         kro::color pal[256];
-        for (auto& c : pal) c = {static_cast<std::uint8_t>(next(64)), static_cast<std::uint8_t>(next(64)),
-                                 static_cast<std::uint8_t>(next(64))};
+        for (auto& c : pal)
+            c = {static_cast<std::uint8_t>(next(64)), static_cast<std::uint8_t>(next(64)),
+                 static_cast<std::uint8_t>(next(64))};
         save(record(w, h, pixels), pal);
         kro::block b = load(testsupport::read_file(path_));
         ASSERT_NE(b, nullptr);

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "pc.h"
 #include "png_io.h"
 #include "support.h"
 #include "toolkit_fixture.h"
@@ -69,8 +70,8 @@ TEST_F(Vgakit, PcxToPngAndBack) {
     EXPECT_EQ(image.height, 11u);
     EXPECT_EQ(image.pixels, Bytes(rec.begin() + 4, rec.end()));
     for (int i = 0; i < 256; ++i) {
-        ASSERT_EQ(image.palette[i][0], vgakit::six_to_eight(pal_[i].r));
-        ASSERT_EQ(image.palette[i][2], vgakit::six_to_eight(pal_[i].b));
+        ASSERT_EQ(image.palette[i][0], pc::dac_to_8bit(pal_[i].r));
+        ASSERT_EQ(image.palette[i][2], pc::dac_to_8bit(pal_[i].b));
     }
     r = run("vgakit", {"png2pcx", png, back});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -168,7 +169,7 @@ TEST_F(Vgakit, SpritesToPngAndBack) {
             ASSERT_TRUE(vgakit::read_indexed_png(pngs.back(), image, error)) << error;
             EXPECT_EQ(image.width, static_cast<std::uint32_t>(frames[k][0]));
             EXPECT_EQ(image.pixels, Bytes(frames[k].begin() + 4, frames[k].end()));
-            EXPECT_EQ(image.palette[9][1], vgakit::six_to_eight(pal_[9].g));
+            EXPECT_EQ(image.palette[9][1], pc::dac_to_8bit(pal_[9].g));
         }
         std::vector<std::string> args = {"png2spr", dir_.file("b.spr")};
         args.insert(args.end(), pngs.begin(), pngs.end());
@@ -208,7 +209,7 @@ TEST_F(Vgakit, SpriteErrors) {
     Bytes signature = good, cut = good, sized = good, no_records = good;
     signature[5] = 'x';
     cut.resize(good.size() - 1);
-    sized[787] = 0, sized[788] = 0;  // sprite 0 0 pixels wide
+    sized[787] = 0, sized[788] = 0;                  // sprite 0 0 pixels wide
     no_records[783] = 0xFF, no_records[784] = 0xFF;  // highest -1
     no_records.resize(785);
     struct Case {
@@ -217,8 +218,10 @@ TEST_F(Vgakit, SpriteErrors) {
         const char* mentions;
     };
     const Case cases[] = {
-        {"signature", signature, "not a sprite file"},   {"cut short", cut, "ends inside the pixels of sprite 1"},
-        {"zero width", sized, "sprite 0 is 0 x 4"},      {"short palette", Bytes(good.begin(), good.begin() + 400), "palette"},
+        {"signature", signature, "not a sprite file"},
+        {"cut short", cut, "ends inside the pixels of sprite 1"},
+        {"zero width", sized, "sprite 0 is 0 x 4"},
+        {"short palette", Bytes(good.begin(), good.begin() + 400), "palette"},
         {"no images", no_records, "no images"},
     };
     for (const auto& c : cases) {
@@ -231,17 +234,19 @@ TEST_F(Vgakit, SpriteErrors) {
     expect_error(run("vgakit", {"spr2png", spr, dir_.file("o"), "--grid"}), 2, "usage");
     expect_error(run("vgakit", {"spr2png", dir_.file("none.spr"), dir_.file("o")}), 1, "none.spr");
 
-    // png2spr: frames with different palettes, bad versions, no frames.
+    // png2spr: bad versions, palette options without a palette, no frames.
     ASSERT_EQ(run("vgakit", {"spr2png", spr, dir_.file("f")}).status, 0);
-    vgakit::IndexedImage other;
-    std::string error;
-    ASSERT_TRUE(vgakit::read_indexed_png(dir_.file("f/sprite-01.png"), other, error));
-    other.palette[200][0] ^= 0x40;
-    ASSERT_TRUE(vgakit::write_indexed_png(dir_.file("other.png"), other, false, error));
-    expect_error(run("vgakit", {"png2spr", dir_.file("b.spr"), dir_.file("f/sprite-00.png"), dir_.file("other.png")}), 1,
-                 "palette entry 200");
+    ASSERT_TRUE(testsupport::write_file(dir_.file("text.bin"), Bytes{'n', 'o', 't'}));
+    expect_error(run("vgakit", {"png2spr", dir_.file("b.spr"), dir_.file("f/sprite-00.png"), "--palette"}), 2, "usage");
+    expect_error(run("vgakit",
+                     {"png2spr", dir_.file("b.spr"), dir_.file("f/sprite-00.png"), "--palette", dir_.file("text.bin")}),
+                 1, "text.bin: no palette to take");
+    expect_error(run("vgakit",
+                     {"png2pcx", dir_.file("f/sprite-00.png"), dir_.file("o.pcx"), "--palette", dir_.file("none.spr")}),
+                 1, "none.spr");
     for (const char* v : {"x", "40000", ""})
-        expect_error(run("vgakit", {"png2spr", dir_.file("b.spr"), dir_.file("f/sprite-00.png"), "--version", v}), 2, "usage");
+        expect_error(run("vgakit", {"png2spr", dir_.file("b.spr"), dir_.file("f/sprite-00.png"), "--version", v}), 2,
+                     "usage");
     expect_error(run("vgakit", {"png2spr", dir_.file("b.spr"), dir_.file("f/sprite-00.png"), "--version"}), 2, "usage");
     expect_error(run("vgakit", {"png2spr", dir_.file("b.spr")}), 2, "usage");
     expect_error(run("vgakit", {"png2spr", dir_.file("b.spr"), dir_.file("gone.png")}), 1, "gone.png");

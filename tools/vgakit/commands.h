@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "colours.h"
+
 namespace vgakit {
 
 using Args = std::vector<std::string>;
@@ -25,7 +27,24 @@ int cmd_info(const Args& args);
 // scene.cpp: the sprite programs' data. Writes anim.spr and lunar.pcx into dir.
 bool make_scene(const std::string& dir, std::string& error);
 
-// Prints "vgakit: message" on stderr and returns 1.
+// Reads the palette of a sprite file, a 256-colour PCX picture, a raw texture or an
+// indexed PNG (its 8-bit values >> 2; entries it lacks are black), told apart by their
+// content. False with a one-line message naming the file.
+bool read_palette_file(const std::string& path, Palette6& palette, std::string& error);
+
+// Takes --palette FILE and --dither out of args (the other words stay, in order) and
+// loads the palette. Returns 0, 2 for a --palette without its file, or 1 when the file
+// gives no palette (the message already reported through failure).
+int take_fit_options(Args& args, FitOptions& options);
+
+// Prints "vgakit: usage: vgakit TEXT" on stderr and returns 2.
+int usage(const char* text);
+
+// Reports "vgakit: message" (on stderr unless a sink is set) and returns 1.
 int failure(const std::string& message);
+// Where failure sends its messages instead of stderr (null: stderr again); returns the
+// previous sink. For harnesses that check the messages.
+using FailureSink = void (*)(const std::string& message);
+FailureSink set_failure_sink(FailureSink sink);
 
 }  // namespace vgakit

@@ -16,6 +16,7 @@
 
 #include "commands.h"
 #include "kro.h"
+#include "pc.h"
 #include "png_io.h"
 
 namespace vgakit {
@@ -32,11 +33,6 @@ constexpr long kMaxBlockPixels = kro::kMaxBlockBytes - 4;
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
 // The largest sprite sheet spr2png writes.
 constexpr std::uint64_t kMaxSheetPixels = 1u << 26;
-
-int usage(const char* text) {
-    std::fprintf(stderr, "vgakit: usage: vgakit %s\n", text);
-    return 2;
-}
 
 bool read_all(const std::string& path, Bytes& bytes, std::string& error) {
     std::error_code ec;
@@ -79,6 +75,7 @@ std::string size_text(long w, long h) { return std::to_string(w) + " x " + std::
 struct PcxFacts {
     int version = 0, encoding = 0, per_line = 0;
     long width = 0, height = 0;
+    std::size_t palette_at = 0;  // where the 768 palette bytes begin
 };
 
 // Whether bytes are a 256-colour PCX picture that the toolkit loads exactly: a header it
@@ -134,10 +131,10 @@ bool check_pcx(const std::string& name, const Bytes& b, PcxFacts& facts, std::st
         return false;
     }
     if (b[pos] != 12) {
-        error = name + ": the byte after the picture data is " + std::to_string(b[pos]) +
-                ", not the palette marker 12";
+        error = name + ": the byte after the picture data is " + std::to_string(b[pos]) + ", not the palette marker 12";
         return false;
     }
+    facts.palette_at = pos + 1;
     return true;
 }
 
@@ -210,30 +207,31 @@ bool check_sprites(const std::string& name, const Bytes& b, SpriteFacts& facts, 
 
 void palette_to_png(const kro::color* pal, IndexedImage& image) {
     image.palette_size = 256;
-    for (int i = 0; i < 256; ++i) image.palette[i] = {six_to_eight(pal[i].r), six_to_eight(pal[i].g), six_to_eight(pal[i].b)};
-}
-
-void palette_from_png(const IndexedImage& image, kro::color* pal) {
     for (int i = 0; i < 256; ++i)
-        pal[i] = {eight_to_six(image.palette[i][0]), eight_to_six(image.palette[i][1]), eight_to_six(image.palette[i][2])};
+        image.palette[i] = {pc::dac_to_8bit(pal[i].r), pc::dac_to_8bit(pal[i].g), pc::dac_to_8bit(pal[i].b)};
 }
 
-// A block record of an image's pixels.
-Bytes block_of(const IndexedImage& image) {
-    Bytes rec(4 + image.pixels.size());
-    rec[0] = static_cast<std::uint8_t>(image.width & 0xFF);
-    rec[1] = static_cast<std::uint8_t>(image.width >> 8);
-    rec[2] = static_cast<std::uint8_t>(image.height & 0xFF);
-    rec[3] = static_cast<std::uint8_t>(image.height >> 8);
-    std::memcpy(rec.data() + 4, image.pixels.data(), image.pixels.size());
+void palette_to_kro(const Palette6& palette, kro::color* pal) {
+    for (int i = 0; i < 256; ++i) pal[i] = {palette[i][0], palette[i][1], palette[i][2]};
+}
+
+// A block record of a picture's pixels.
+Bytes block_of(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& pixels) {
+    Bytes rec(4 + pixels.size());
+    rec[0] = static_cast<std::uint8_t>(width & 0xFF);
+    rec[1] = static_cast<std::uint8_t>(width >> 8);
+    rec[2] = static_cast<std::uint8_t>(height & 0xFF);
+    rec[3] = static_cast<std::uint8_t>(height >> 8);
+    std::memcpy(rec.data() + 4, pixels.data(), pixels.size());
     return rec;
 }
 
-// Reads an indexed PNG that fits a block.
-bool read_block_png(const std::string& path, IndexedImage& image, std::string& error) {
-    if (!read_indexed_png(path, image, error, static_cast<std::size_t>(kMaxBlockPixels))) return false;
-    if (!fits_block(image.width, image.height)) {
-        error = path + ": " + size_text(image.width, image.height) + " pixels; a side of more than 32767 does not fit a block";
+// Reads a PNG that fits a block.
+bool read_block_png(const std::string& path, Picture& picture, std::string& error) {
+    if (!read_picture(path, picture, error, static_cast<std::size_t>(kMaxBlockPixels))) return false;
+    if (!fits_block(picture.rgba.width, picture.rgba.height)) {
+        error = path + ": " + size_text(picture.rgba.width, picture.rgba.height) +
+                " pixels; a side of more than 32767 does not fit a block";
         return false;
     }
     return true;
@@ -256,6 +254,64 @@ bool parse_version(const std::string& text, int& version) {
 
 }  // namespace
 
+bool read_palette_file(const std::string& path, Palette6& palette, std::string& error) {
+    Bytes bytes;
+    if (!read_all(path, bytes, error)) return false;
+    palette = {};
+    if (bytes.size() >= 8 && bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G') {
+        IndexedImage image;
+        if (!read_indexed_png_memory(bytes.data(), bytes.size(), path, image, error)) return false;
+        palette = palette_of(image);
+        return true;
+    }
+    if (has_sprite_signature(bytes)) {
+        // The palette as the sprite loader gives it, from a header that holds it whole.
+        if (bytes.size() < 15 + 768) {
+            error = path + ": the sprite file ends inside its palette";
+            return false;
+        }
+        for (int i = 0; i < 768; ++i) palette[i / 3][i % 3] = bytes[15 + i] & 63;
+        return true;
+    }
+    if (!bytes.empty() && bytes[0] == 10) {
+        PcxFacts facts;
+        if (!check_pcx(path, bytes, facts, error)) return false;
+        for (int i = 0; i < 768; ++i) palette[i / 3][i % 3] = bytes[facts.palette_at + i] >> 2;
+        return true;
+    }
+    if (bytes.size() == kRawTextureBytes) {
+        for (int i = 0; i < 768; ++i) palette[i / 3][i % 3] = bytes[i] & 63;
+        return true;
+    }
+    error = path +
+            ": no palette to take: not a sprite file, 256-colour PCX picture, raw texture (66304 bytes) "
+            "or indexed PNG";
+    return false;
+}
+
+int take_fit_options(Args& args, FitOptions& options) {
+    Args rest;
+    std::string palette_file;
+    bool palette_given = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--dither") {
+            options.dither = true;
+        } else if (args[i] == "--palette") {
+            if (i + 1 == args.size()) return 2;
+            palette_file = args[++i];
+            palette_given = true;
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    args = rest;
+    if (!palette_given) return 0;
+    std::string error;
+    if (!read_palette_file(palette_file, options.palette, error)) return failure(error);
+    options.has_palette = true;
+    return 0;
+}
+
 int cmd_pcx2png(const Args& args) {
     if (args.size() != 2) return usage("pcx2png IN.pcx OUT.png");
     Bytes bytes;
@@ -276,14 +332,21 @@ int cmd_pcx2png(const Args& args) {
 }
 
 int cmd_png2pcx(const Args& args) {
-    if (args.size() != 2) return usage("png2pcx IN.png OUT.pcx");
-    IndexedImage image;
+    const char* text = "png2pcx IN.png OUT.pcx [--palette FILE] [--dither]";
+    Args words = args;
+    FitOptions options;
+    if (const int status = take_fit_options(words, options); status != 0) return status == 2 ? usage(text) : status;
+    if (words.size() != 2) return usage(text);
+    std::vector<Picture> pictures(1);
     std::string error;
-    if (!read_block_png(args[0], image, error)) return failure(error);
+    if (!read_block_png(words[0], pictures[0], error)) return failure(error);
+    Palette6 palette;
+    std::vector<std::vector<std::uint8_t>> indices;
+    if (!fit_pictures(pictures, options, false, palette, indices, error)) return failure(words[0] + ": " + error);
     kro::color pal[256];
-    palette_from_png(image, pal);
-    Bytes rec = block_of(image);
-    if (!kro::krosavepcx256(args[1].c_str(), rec.data(), pal)) return failure("cannot write " + args[1]);
+    palette_to_kro(palette, pal);
+    Bytes rec = block_of(pictures[0].rgba.width, pictures[0].rgba.height, indices[0]);
+    if (!kro::krosavepcx256(words[1].c_str(), rec.data(), pal)) return failure("cannot write " + words[1]);
     return 0;
 }
 
@@ -364,17 +427,20 @@ int cmd_spr2png(const Args& args) {
 }
 
 int cmd_png2spr(const Args& args) {
-    const char* text = "png2spr OUT.spr FRAME.png... [--version V]";
+    const char* text = "png2spr OUT.spr FRAME.png... [--version V] [--palette FILE] [--dither]";
+    Args rest = args;
+    FitOptions options;
+    if (const int status = take_fit_options(rest, options); status != 0) return status == 2 ? usage(text) : status;
     std::vector<std::string> words;
     int version = 4;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--version") {
-            if (i + 1 == args.size() || !parse_version(args[i + 1], version)) return usage(text);
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == "--version") {
+            if (i + 1 == rest.size() || !parse_version(rest[i + 1], version)) return usage(text);
             ++i;
-        } else if (args[i].size() > 1 && args[i][0] == '-') {
+        } else if (rest[i].size() > 1 && rest[i][0] == '-') {
             return usage(text);
         } else {
-            words.push_back(args[i]);
+            words.push_back(rest[i]);
         }
     }
     if (words.size() < 2) return usage(text);
@@ -383,26 +449,18 @@ int cmd_png2spr(const Args& args) {
     if (first + frames - 1 > 32767) return failure("too many frames: sprite numbers end at 32767");
 
     std::string error;
+    std::vector<Picture> pictures(frames);
+    for (std::size_t k = 0; k < frames; ++k)
+        if (!read_block_png(words[k + 1], pictures[k], error)) return failure(error);
+    Palette6 palette;
+    std::vector<std::vector<std::uint8_t>> indices;
+    if (!fit_pictures(pictures, options, true, palette, indices, error)) return failure(error);
     std::vector<Bytes> records;
-    IndexedImage first_image;
-    for (std::size_t k = 0; k < frames; ++k) {
-        const std::string& path = words[k + 1];
-        IndexedImage image;
-        if (!read_block_png(path, image, error)) return failure(error);
-        if (k == 0) {
-            first_image = image;
-        } else {
-            // Every colour a frame defines must be the first frame's (entries the first
-            // frame lacks count as black), since a sprite file holds one palette.
-            for (int i = 0; i < image.palette_size; ++i)
-                if (image.palette[i] != first_image.palette[i])
-                    return failure(path + ": palette entry " + std::to_string(i) + " differs from that of " + words[1] +
-                                   "; all frames must share one palette");
-        }
-        records.push_back(block_of(image));
-    }
+    for (std::size_t k = 0; k < frames; ++k)
+        records.push_back(block_of(pictures[k].rgba.width, pictures[k].rgba.height, indices[k]));
+    pictures.clear();
     kro::color pal[256];
-    palette_from_png(first_image, pal);
+    palette_to_kro(palette, pal);
     std::vector<kro::block> sprites(static_cast<std::size_t>(first) + frames, nullptr);
     for (std::size_t k = 0; k < frames; ++k) sprites[static_cast<std::size_t>(first) + k] = records[k].data();
     if (!kro::krosavesprites(words[0].c_str(), pal, sprites.data(), static_cast<std::int16_t>(first),

@@ -8,15 +8,10 @@
 
 namespace vgakit {
 
-int failure(const std::string& message) {
-    std::cerr << "vgakit: " << message << "\n";
-    return 1;
-}
-
 namespace {
 
 int cmd_make_data(const Args& args) {
-    if (args.size() != 1) return failure("usage: vgakit make-data DIR");
+    if (args.size() != 1) return usage("make-data DIR");
     std::error_code ec;
     std::filesystem::create_directories(args[0], ec);
     if (ec) return failure("cannot create " + args[0] + ": " + ec.message());
@@ -34,16 +29,17 @@ struct Command {
 
 const Command commands[] = {
     {"make-data", cmd_make_data, "make-data DIR            write tmap.raw, anim.spr and lunar.pcx into DIR"},
-    {"png2raw", cmd_png2raw, "png2raw IN.png OUT.raw   a 256 x 256 indexed PNG as a raw texture"},
+    {"png2raw", cmd_png2raw, "png2raw IN.png OUT.raw [--palette FILE] [--dither]   a 256 x 256 PNG as a raw texture"},
     {"raw2png", cmd_raw2png, "raw2png IN.raw OUT.png   a raw texture as an indexed PNG"},
     {"pcx2png", cmd_pcx2png, "pcx2png IN.pcx OUT.png   a 256-colour PCX picture as an indexed PNG"},
-    {"png2pcx", cmd_png2pcx, "png2pcx IN.png OUT.pcx   an indexed PNG as a 256-colour PCX picture"},
+    {"png2pcx", cmd_png2pcx, "png2pcx IN.png OUT.pcx [--palette FILE] [--dither]   a PNG as a 256-colour PCX picture"},
     {"spr2png", cmd_spr2png, "spr2png IN.spr OUTDIR [--sheet]   sprite images as PNG files"},
-    {"png2spr", cmd_png2spr, "png2spr OUT.spr FRAME.png... [--version V]   a sprite file from PNG frames"},
+    {"png2spr", cmd_png2spr,
+     "png2spr OUT.spr FRAME.png... [--version V] [--palette FILE] [--dither]   a sprite file from PNG frames"},
     {"info", cmd_info, "info FILE                what a raw texture, PCX picture or sprite file holds"},
 };
 
-void usage(std::FILE* to) {
+void list_commands(std::FILE* to) {
     std::fprintf(to, "usage: vgakit COMMAND [ARGS]\n");
     for (const auto& c : commands) std::fprintf(to, "  %s\n", c.help);
 }
@@ -54,7 +50,7 @@ void usage(std::FILE* to) {
 int main(int argc, char** argv) {
     using namespace vgakit;
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-        usage(argc < 2 ? stderr : stdout);
+        list_commands(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
     for (const auto& c : commands)

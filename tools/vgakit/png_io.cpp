@@ -9,17 +9,12 @@
 #include <memory>
 #include <new>
 
+#include "png_handlers.h"
+#include "pngio.h"
+
 namespace vgakit {
 
 namespace {
-
-void on_error(png_structp png, png_const_charp message) {
-    auto* text = static_cast<std::string*>(png_get_error_ptr(png));
-    if (text) *text = message;
-    png_longjmp(png, 1);
-}
-
-void on_warning(png_structp, png_const_charp) {}
 
 struct MemoryReader {
     const std::uint8_t* data;
@@ -94,7 +89,7 @@ bool read_indexed_png_memory(const std::uint8_t* data, std::size_t size, const s
         return false;
     }
     std::string message;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, on_error, on_warning);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &message, pngio::on_error, pngio::on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -108,13 +103,14 @@ bool read_indexed_png_memory(const std::uint8_t* data, std::size_t size, const s
     return ok;
 }
 
-bool read_indexed_png(const std::string& path, IndexedImage& image, std::string& error, std::size_t max_pixels) {
+namespace {
+
+bool read_file_bytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::vector<std::uint8_t> bytes;
     std::uint8_t buf[65536];
     std::size_t n;
     bool too_large = false;
@@ -135,56 +131,78 @@ bool read_indexed_png(const std::string& path, IndexedImage& image, std::string&
         error = (too_large ? path + ": too large to read" : "cannot read " + path);
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool read_indexed_png(const std::string& path, IndexedImage& image, std::string& error, std::size_t max_pixels) {
+    std::vector<std::uint8_t> bytes;
+    if (!read_file_bytes(path, bytes, error)) return false;
     return read_indexed_png_memory(bytes.data(), bytes.size(), path, image, error, max_pixels);
 }
 
+bool read_picture_memory(const std::uint8_t* data, std::size_t size, const std::string& name, Picture& picture,
+                         std::string& error, std::size_t max_pixels) {
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        error = name + ": not a PNG file";
+        return false;
+    }
+    // The colour type sits at a fixed place in the IHDR chunk that must come first.
+    const bool indexed = size > 25 && data[25] == PNG_COLOR_TYPE_PALETTE;
+    if (indexed && !read_indexed_png_memory(data, size, name, picture.index, error, max_pixels)) return false;
+    picture.indexed = indexed;
+
+    // libpng's simplified reader turns every kind into 8-bit sRGB RGBA, gamma included.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    auto fail = [&](const std::string& what) {
+        png_image_free(&image);
+        error = name + ": not a readable PNG (" + what + ")";
+        return false;
+    };
+    if (!png_image_begin_read_from_memory(&image, data, size)) return fail(image.message);
+    if (image.width == 0 || image.height == 0) return fail("no pixels");
+    if (static_cast<std::size_t>(image.width) * image.height > max_pixels) {
+        png_image_free(&image);
+        error = name + ": " + std::to_string(image.width) + " x " + std::to_string(image.height) + " is too large";
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    RgbaImage& out = picture.rgba;
+    try {
+        out.rgba.assign(PNG_IMAGE_SIZE(image), 0);
+    } catch (const std::bad_alloc&) {
+        png_image_free(&image);
+        error = name + ": " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                " is more than memory holds";
+        return false;
+    }
+    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) return fail(image.message);
+    out.width = image.width;
+    out.height = image.height;
+    png_image_free(&image);
+    return true;
+}
+
+bool read_picture(const std::string& path, Picture& picture, std::string& error, std::size_t max_pixels) {
+    std::vector<std::uint8_t> bytes;
+    if (!read_file_bytes(path, bytes, error)) return false;
+    return read_picture_memory(bytes.data(), bytes.size(), path, picture, error, max_pixels);
+}
+
 bool write_indexed_png(const std::string& path, const IndexedImage& image, bool sbit6, std::string& error) {
-    if (image.width == 0 || image.height == 0 || image.pixels.size() != std::size_t{image.width} * image.height) {
+    if (image.pixels.size() != std::size_t{image.width} * image.height) {
         error = "cannot write " + path + ": empty or inconsistent picture";
         return false;
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::string message;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, on_error, on_warning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        error = "cannot write " + path + ": out of memory";
-        return false;
-    }
-    png_color palette[256];
+    pngio::Rgb8 palette[256];
     for (int i = 0; i < 256; ++i) palette[i] = {image.palette[i][0], image.palette[i][1], image.palette[i][2]};
-    std::vector<png_bytep> rows(image.height);
-    for (std::uint32_t y = 0; y < image.height; ++y)
-        rows[y] = const_cast<png_bytep>(image.pixels.data() + static_cast<std::size_t>(y) * image.width);
-    volatile bool ok = false;
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_set_PLTE(png, info, palette, 256);
-        if (sbit6) {
-            png_color_8 sig{};
-            sig.red = sig.green = sig.blue = 6;
-            png_set_sBIT(png, info, &sig);
-        }
-        png_write_info(png, info);
-        png_write_image(png, rows.data());
-        png_write_end(png, info);
-        ok = true;
-    }
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        message = std::strerror(errno);
-    }
-    if (!ok) error = "cannot write " + path + ": " + (message.empty() ? "write failed" : message);
-    return ok;
+    std::vector<const std::uint8_t*> rows(image.height);
+    for (std::uint32_t y = 0; y < image.height; ++y) rows[y] = image.pixels.data() + std::size_t{y} * image.width;
+    pngio::Extras extras;
+    if (sbit6) extras.sbit = 6;
+    return pngio::write_indexed(path, image.width, image.height, rows.data(), palette, 256, extras, error);
 }
 
 }  // namespace vgakit

@@ -1,4 +1,5 @@
-// Indexed (palette) PNG images for vgakit's converters.
+// PNG pictures for vgakit's converters: indexed ones exactly as they are, any kind as
+// RGBA, and writing indexed ones (through the shared writer).
 #pragma once
 
 #include <array>
@@ -18,8 +19,22 @@ struct IndexedImage {
     int palette_size = 0;
 };
 
-// 6-bit DAC value to 8 bits by bit replication, and 8 bits to 6 by dropping the low two.
-inline std::uint8_t six_to_eight(std::uint8_t v) { return static_cast<std::uint8_t>(((v & 63) << 2) | ((v & 63) >> 4)); }
+// A picture as 8-bit sRGB red, green, blue and alpha (straight, not premultiplied), four
+// bytes a pixel, row-major.
+struct RgbaImage {
+    std::uint32_t width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// A PNG of any kind as read: always as RGBA, and also as its indices and palette when the
+// file is an indexed PNG (so that a picture that already fits a palette converts exactly).
+struct Picture {
+    RgbaImage rgba;
+    bool indexed = false;
+    IndexedImage index;
+};
+
+// 8 bits to the 6 of a DAC value by dropping the low two (the way back is pc::dac_to_8bit).
 inline std::uint8_t eight_to_six(std::uint8_t v) { return static_cast<std::uint8_t>(v >> 2); }
 
 // Reads an indexed PNG (bit depth 1, 2, 4 or 8; smaller depths are unpacked to one byte
@@ -28,8 +43,14 @@ inline std::uint8_t eight_to_six(std::uint8_t v) { return static_cast<std::uint8
 bool read_indexed_png(const std::string& path, IndexedImage& image, std::string& error,
                       std::size_t max_pixels = 1u << 24);
 // The same from bytes in memory; name is used in messages.
-bool read_indexed_png_memory(const std::uint8_t* data, std::size_t size, const std::string& name,
-                             IndexedImage& image, std::string& error, std::size_t max_pixels = 1u << 24);
+bool read_indexed_png_memory(const std::uint8_t* data, std::size_t size, const std::string& name, IndexedImage& image,
+                             std::string& error, std::size_t max_pixels = 1u << 24);
+// Reads a PNG of any colour type and bit depth (grey, grey+alpha, RGB, RGBA, indexed with
+// or without transparency; 16-bit ones are reduced to 8). Failures as read_indexed_png.
+bool read_picture(const std::string& path, Picture& picture, std::string& error, std::size_t max_pixels = 1u << 24);
+// The same from bytes in memory; name is used in messages.
+bool read_picture_memory(const std::uint8_t* data, std::size_t size, const std::string& name, Picture& picture,
+                         std::string& error, std::size_t max_pixels = 1u << 24);
 // Writes an 8-bit indexed PNG with a 256-entry palette; with sbit6, an sBIT chunk of 6
 // (palettes that came from 6-bit DAC values).
 bool write_indexed_png(const std::string& path, const IndexedImage& image, bool sbit6, std::string& error);

@@ -34,9 +34,7 @@ void fill(std::array<Rgb6, 256>& pal, Ramp ramp, std::vector<Key> keys) {
         const Key& a = keys[k - 1];
         const Key& b = keys[k];
         const double f = clamp01((t - a.t) / (b.t - a.t));
-        auto mix = [f](int u, int v) {
-            return static_cast<std::uint8_t>(std::floor(u + (v - u) * f + 0.5));
-        };
+        auto mix = [f](int u, int v) { return static_cast<std::uint8_t>(std::floor(u + (v - u) * f + 0.5)); };
         pal[static_cast<std::size_t>(ramp.first + i)] = {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b)};
     }
 }
@@ -56,9 +54,9 @@ double smooth(double t) { return t * t * (3.0 - 2.0 * t); }
 
 std::array<Rgb6, 256> palette() {
     std::array<Rgb6, 256> pal{};
-    for (int i = 1; i < 64; ++i) pal[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i),
-                                                                     static_cast<std::uint8_t>(i),
-                                                                     static_cast<std::uint8_t>(i)};
+    for (int i = 1; i < 64; ++i)
+        pal[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                                            static_cast<std::uint8_t>(i)};
     fill(pal, kGold, {{0, 6, 3, 0}, {0.45, 40, 24, 4}, {0.8, 58, 46, 14}, {1, 63, 62, 44}});
     fill(pal, kPanel, {{0, 1, 2, 7}, {0.5, 10, 20, 46}, {0.85, 28, 42, 63}, {1, 52, 58, 63}});
     fill(pal, kOcean, {{0, 0, 1, 5}, {0.6, 5, 16, 40}, {1, 22, 40, 60}});

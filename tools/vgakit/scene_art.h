@@ -24,14 +24,14 @@ struct Ramp {
     // The entry for a brightness 0..1 (clamped), never index 0 (the transparent colour).
     std::uint8_t at(double brightness) const;
 };
-inline constexpr Ramp kGrey{1, 63};      // neutral grey 1..63: the moon, metal, stars
-inline constexpr Ramp kGold{64, 32};     // the satellite's foil
-inline constexpr Ramp kPanel{96, 32};    // solar cells
-inline constexpr Ramp kOcean{128, 32};   // the Earth's seas
-inline constexpr Ramp kLand{160, 32};    // the Earth's continents
-inline constexpr Ramp kCloud{192, 32};   // clouds and the blue rim of the atmosphere
-inline constexpr Ramp kBeacon{224, 16};  // the satellite's blinking red light
-inline constexpr Ramp kBlueStar{240, 8}; // tinted stars
+inline constexpr Ramp kGrey{1, 63};       // neutral grey 1..63: the moon, metal, stars
+inline constexpr Ramp kGold{64, 32};      // the satellite's foil
+inline constexpr Ramp kPanel{96, 32};     // solar cells
+inline constexpr Ramp kOcean{128, 32};    // the Earth's seas
+inline constexpr Ramp kLand{160, 32};     // the Earth's continents
+inline constexpr Ramp kCloud{192, 32};    // clouds and the blue rim of the atmosphere
+inline constexpr Ramp kBeacon{224, 16};   // the satellite's blinking red light
+inline constexpr Ramp kBlueStar{240, 8};  // tinted stars
 inline constexpr Ramp kWarmStar{248, 8};
 
 // The palette of both files: index 0 black (transparent in sprites, the night sky).

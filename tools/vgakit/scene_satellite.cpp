@@ -21,9 +21,7 @@ Vec operator*(Vec a, double k) { return {a.x * k, a.y * k, a.z * k}; }
 double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec normalize(Vec a) { return a * (1.0 / std::sqrt(dot(a, a))); }
 double get(Vec v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-Vec unit(int axis, double sign) {
-    return {axis == 0 ? sign : 0.0, axis == 1 ? sign : 0.0, axis == 2 ? sign : 0.0};
-}
+Vec unit(int axis, double sign) { return {axis == 0 ? sign : 0.0, axis == 1 ? sign : 0.0, axis == 2 ? sign : 0.0}; }
 
 struct Mat {
     double m[3][3];
@@ -198,8 +196,7 @@ Sample shade(const Hit& hit, Vec p, const Mat& turn, bool beacon_on) {
                 const bool gap = ex < 0.12 || ex > 0.94 || ey < 0.1 || ey > 0.92;
                 const double cell = 0.85 + 0.3 * hash01(static_cast<std::int32_t>(std::floor(cx)) + (p.x < 0 ? 50 : 0),
                                                         static_cast<std::int32_t>(std::floor(cy)), 0, 5);
-                s.brightness = gap ? 0.08 + 0.15 * diffuse
-                                   : (0.18 + 0.55 * diffuse) * cell + 0.7 * power(facing, 20);
+                s.brightness = gap ? 0.08 + 0.15 * diffuse : (0.18 + 0.55 * diffuse) * cell + 0.7 * power(facing, 20);
             } else {
                 // The back and the rims of the wings are bare metal.
                 s.material = Material::metal;
@@ -268,8 +265,8 @@ Picture satellite(int frame) {
             int best = 0, best_count = 0;
             for (int i = 0; i < hits; ++i) {
                 int count = 0;
-                for (int j = 0; j < hits; ++j) count += ramp_of(samples[j].material).first ==
-                                                        ramp_of(samples[i].material).first;
+                for (int j = 0; j < hits; ++j)
+                    count += ramp_of(samples[j].material).first == ramp_of(samples[i].material).first;
                 if (count > best_count) {
                     best = i;
                     best_count = count;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "pc.h"
 #include "png_io.h"
 
 namespace vgakit {
@@ -23,12 +24,12 @@ constexpr std::size_t kRawBytes = kPaletteBytes + kSide * kSide;  // 66304
 // Palette layout of our texture. Three ramps of the same 72 hues (red through yellow,
 // green, cyan and blue to violet) at three brightnesses, a grey ramp, and black and white.
 constexpr int kHues = 72;
-constexpr int kBright = 1;               // 1..72
-constexpr int kMid = kBright + kHues;    // 73..144
-constexpr int kDark = kMid + kHues;      // 145..216
-constexpr int kGreys = kDark + kHues;    // 217..240, white down to mid grey
+constexpr int kBright = 1;             // 1..72
+constexpr int kMid = kBright + kHues;  // 73..144
+constexpr int kDark = kMid + kHues;    // 145..216
+constexpr int kGreys = kDark + kHues;  // 217..240, white down to mid grey
 constexpr int kGreyCount = 24;
-constexpr int kBlack = 0;                // also what texel (255, 255) always shows
+constexpr int kBlack = 0;                    // also what texel (255, 255) always shows
 constexpr int kWhite = kGreys + kGreyCount;  // 241
 constexpr int kOutline = kWhite + 1;         // 242, a blue-black
 
@@ -153,23 +154,31 @@ bool make_texture(const std::string& dir, std::string& error) {
 }
 
 int cmd_png2raw(const Args& args) {
-    if (args.size() != 2) return failure("usage: vgakit png2raw IN.png OUT.raw");
-    IndexedImage image;
+    const char* text = "png2raw IN.png OUT.raw [--palette FILE] [--dither]";
+    Args words = args;
+    FitOptions options;
+    if (const int status = take_fit_options(words, options); status != 0) return status == 2 ? usage(text) : status;
+    if (words.size() != 2) return usage(text);
+    std::vector<Picture> pictures(1);
     std::string error;
-    if (!read_indexed_png(args[0], image, error)) return failure(error);
+    if (!read_picture(words[0], pictures[0], error)) return failure(error);
+    const RgbaImage& image = pictures[0].rgba;
     if (image.width != kSide || image.height != kSide)
-        return failure(args[0] + ": " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+        return failure(words[0] + ": " + std::to_string(image.width) + " x " + std::to_string(image.height) +
                        " pixels; a texture must be 256 x 256");
+    Palette6 palette;
+    std::vector<std::vector<std::uint8_t>> indices;
+    if (!fit_pictures(pictures, options, false, palette, indices, error)) return failure(words[0] + ": " + error);
     std::vector<std::uint8_t> raw(kRawBytes);
     for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) raw[i * 3 + c] = eight_to_six(image.palette[i][c]);
-    std::memcpy(raw.data() + kPaletteBytes, image.pixels.data(), kSide * kSide);
-    if (!write_bytes(args[1], raw.data(), raw.size(), error)) return failure(error);
+        for (int c = 0; c < 3; ++c) raw[i * 3 + c] = palette[i][c];
+    std::memcpy(raw.data() + kPaletteBytes, indices[0].data(), kSide * kSide);
+    if (!write_bytes(words[1], raw.data(), raw.size(), error)) return failure(error);
     return 0;
 }
 
 int cmd_raw2png(const Args& args) {
-    if (args.size() != 2) return failure("usage: vgakit raw2png IN.raw OUT.png");
+    if (args.size() != 2) return usage("raw2png IN.raw OUT.png");
     std::FILE* f = std::fopen(args[0].c_str(), "rb");
     if (!f) return failure("cannot open " + args[0] + ": " + std::strerror(errno));
     // One byte more than a texture holds tells a longer file from an exact one.
@@ -186,7 +195,7 @@ int cmd_raw2png(const Args& args) {
     image.height = kSide;
     image.palette_size = 256;
     for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) image.palette[i][c] = six_to_eight(raw[i * 3 + c]);
+        for (int c = 0; c < 3; ++c) image.palette[i][c] = pc::dac_to_8bit(raw[i * 3 + c]);
     image.pixels.assign(raw.begin() + kPaletteBytes, raw.begin() + kRawBytes);
     std::string error;
     if (!write_indexed_png(args[1], image, true, error)) return failure(error);
