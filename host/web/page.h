@@ -1,0 +1,39 @@
+// The browser host's side of the page: what the program thread asks of the page's
+// JavaScript (web/play.js), and nothing else. Under node there is no page: the
+// host runs headless and none of these is called.
+#pragma once
+
+#include <cstdint>
+
+namespace webhost {
+
+// True when a page drives this module (play.js set up its hooks before main).
+bool page_present();
+
+// Draws 320 x 200 RGBA pixels (4 bytes each, r g b a) on the page's canvas and tells the
+// page which frame it shows.
+void page_draw(const std::uint8_t* rgba, std::uint64_t frame);
+
+// The next key the page has queued (0..255), or -1 when none waits.
+int page_take_key();
+
+// The pace the page asks for: frames per second, 0 for unlimited.
+double page_fps();
+
+// True while the page holds the program (Pause); a step request lets one frame through.
+bool page_paused();
+// Takes one pending step request; true when there was one.
+bool page_take_step();
+
+// Gives the browser the thread until wake_at (performance.now() milliseconds), or at
+// once when that time has passed. The program's stack is unwound and rewound around it.
+void page_yield(double wake_at);
+
+// The page's clock (performance.now(), milliseconds).
+double page_now();
+
+// The run has ended with status; dump is its final frame laid out as --dump writes it
+// (64000 video bytes, then the DAC).
+void page_finished(int status, const std::uint8_t* dump, int size);
+
+}  // namespace webhost

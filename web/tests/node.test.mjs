@@ -1,0 +1,57 @@
+// The programs' modules under node: the same dumps as the native executables for the
+// same keys and clock, and the same messages and statuses for bad input.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {test} from 'node:test';
+
+import {CASES, CLOCK, dumpDifference, nativeData, nativeDump, runNative, runNode, site, tmp} from './support.mjs';
+
+for (const {name, keys, run} of CASES) {
+  test(`${name} under node, ${run} run: the native dump`, () => {
+    const out = path.join(tmp, `${name}-${run}.node`);
+    const r = runNode(name, ['--headless', '--keys', keys, '--clock', String(CLOCK), '--data', path.join(site, 'data'),
+      '--dump', out]);
+    assert.equal(r.status, 0, r.stderr);
+    assert.equal(dumpDifference(fs.readFileSync(out), nativeDump(name, keys)), null);
+  });
+}
+
+// Relative paths are node's working directory's, as for the native executable.
+test('under node, --data and --dump relative to the working directory', () => {
+  const r = runNode('pyramid', ['--headless', '--keys', '3', '--clock', String(CLOCK), '--data',
+    path.relative(tmp, nativeData), '--dump', 'relative.dump']);
+  assert.equal(r.status, 0, r.stderr);
+  assert.equal(dumpDifference(fs.readFileSync(path.join(tmp, 'relative.dump')), nativeDump('pyramid', '3')), null);
+});
+
+// Each mistake gives the native executable's line on stderr and its status.
+const MISTAKES = [
+  ['a missing data file', 'twirl', ['--headless', '--frames', '5', '--data', '/nonexistent/mode13']],
+  ['a missing sprite file', 'fullpage', ['--headless', '--frames', '5', '--data', '/nonexistent/mode13']],
+  ['an unknown option', 'flatpoly', ['--bogus']],
+  ['keys that do not rise', 'flatpoly', ['--headless', '--keys', '5,3']],
+  ['headless without keys', 'flatpoly', ['--headless']],
+  ['a dump that cannot be written', 'flatpoly', ['--headless', '--frames', '5', '--dump', '/nonexistent/x.dump']],
+];
+for (const [what, name, args] of MISTAKES) {
+  test(`under node, ${what}: the native message and status`, () => {
+    const mine = runNode(name, args);
+    const native = runNative(name, args);
+    assert.notEqual(native.status, 0);
+    assert.equal(mine.stderr, native.stderr);
+    assert.equal(mine.status, native.status);
+  });
+}
+
+test('under node, no page: a run needs --headless', () => {
+  const r = runNode('flatpoly', ['--frames', '5']);
+  assert.equal(r.status, 2);
+  assert.match(r.stderr, /^flatpoly: .*--headless.*\n$/);
+});
+
+test('under node, --bench prints the frames/s line', () => {
+  const r = runNode('gouraud', ['--headless', '--frames', '200', '--bench']);
+  assert.equal(r.status, 0, r.stderr);
+  assert.match(r.stdout, /^gouraud: 200 frames, [0-9.]+ s, [0-9.]+ frames\/s\n$/);
+});

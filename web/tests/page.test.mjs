@@ -1,0 +1,171 @@
+// The built site in headless Chromium: every program's dump through window.mode13.finished
+// equals the native dump for the same keys and clock, the canvas shows that frame through
+// the DAC, a key on the page ends a program, and a missing data file shows its message.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {after, before, test} from 'node:test';
+
+import {serve} from '../serve.mjs';
+import {launch} from './browser.mjs';
+import {CASES, CLOCK, dumpDifference, nativeDump, runNative, site, tmp} from './support.mjs';
+
+const DEADLINE = 60000;  // ms for any one condition the tests wait for
+let browser, server, base;
+const hidden = new Set();
+
+before(async () => {
+  server = await serve(site, {port: 0, hide: hidden});
+  base = `http://127.0.0.1:${server.address().port}/`;
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// Opens the player with these URL options; the page, and what the page logged as errors.
+async function open(query) {
+  const page = await browser.context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.addInitScript(BASE64);
+  await page.goto(`${base}play.html?${query}`);
+  return {page, errors};
+}
+
+// Bytes cross from the page as base64 (a plain array of numbers is slow to pass).
+const BASE64 = `window.toBase64 = (bytes) => {
+  let s = '';
+  for (let i = 0; i < bytes.length; i += 8192) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+  return btoa(s);
+};`;
+
+// The run's {status, dump} (the dump as a Buffer), waiting at most the deadline.
+async function finished(page) {
+  await page.waitForFunction(() => window.mode13 && window.mode13.finished, null, {timeout: DEADLINE});
+  const r = await page.evaluate(async () => {
+    const f = await window.mode13.finished;
+    return {status: f.status, dump: f.dump ? window.toBase64(f.dump) : null};
+  });
+  return {status: r.status, dump: r.dump && Buffer.from(r.dump, 'base64')};
+}
+
+// The canvas pixels as r, g, b, a bytes.
+async function canvasPixels(page) {
+  return Buffer.from(await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return window.toBase64(c.getContext('2d').getImageData(0, 0, c.width, c.height).data);
+  }), 'base64');
+}
+
+// What the canvas must show for a dump: each pixel's DAC entry widened to 8 bits.
+function expectedPixels(dump) {
+  const out = Buffer.alloc(320 * 200 * 4);
+  const wide = (v) => (v << 2) | (v >> 4);
+  for (let i = 0; i < 64000; i++) {
+    const e = 64000 + dump[i] * 3;
+    out[i * 4] = wide(dump[e]);
+    out[i * 4 + 1] = wide(dump[e + 1]);
+    out[i * 4 + 2] = wide(dump[e + 2]);
+    out[i * 4 + 3] = 255;
+  }
+  return out;
+}
+
+for (const {name, keys, run} of CASES) {
+  // Short runs at the default pace, long ones unlimited: the pace never changes a frame.
+  const fps = run === 'short' ? '' : '&fps=0';
+  test(`${name} in the page, ${run} run: the native dump, shown through the DAC`, async () => {
+    const {page, errors} = await open(`program=${name}&keys=${keys}&clock=${CLOCK}${fps}`);
+    try {
+      const r = await finished(page);
+      assert.equal(r.status, 0, await page.textContent('#status'));
+      assert.equal(dumpDifference(r.dump, nativeDump(name, keys)), null);
+      const shown = await canvasPixels(page);
+      assert.ok(shown.equals(expectedPixels(r.dump)), 'the canvas differs from the final frame');
+      assert.match(await page.textContent('#status'), new RegExp(`^${name} ended`));
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+// Without scripted keys the program runs until the visitor presses a key or taps.
+const PRESSES = [
+  ['a key', 'flatpoly', (page) => page.keyboard.press('x')],
+  ['Enter', 'gouraud', (page) => page.keyboard.press('Enter')],
+  ['a tap on the picture', 'shadeline1', (page) => page.click('#canvas')],
+];
+for (const [what, name, press] of PRESSES) {
+  test(`${name} in the page: ${what} ends it`, async () => {
+    const {page} = await open(`program=${name}`);
+    try {
+      await page.waitForFunction(() => /frames\/s$/.test(document.getElementById('rate').textContent) &&
+                                   !/^pace [^·]*$/.test(document.getElementById('rate').textContent),
+      null, {timeout: DEADLINE});
+      assert.equal(await page.evaluate(() => Promise.race([window.mode13.finished.then(() => 'ended'),
+        new Promise((r) => setTimeout(() => r('running'), 50))])), 'running');
+      await press(page);
+      const r = await finished(page);
+      assert.equal(r.status, 0);
+      assert.ok(!(await page.isHidden('#rerun')), 'no offer to run it again');
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+test('twirl in the page: a missing tmap.raw gives the native message', async () => {
+  hidden.add('data/tmap.raw');
+  const {page} = await open(`program=twirl&keys=5&clock=${CLOCK}`);
+  try {
+    const r = await finished(page);
+    const native = runNative('twirl', ['--headless', '--keys', '5', '--data', '/nonexistent/data']);
+    assert.equal(r.status, native.status);
+    const line = native.stderr.trim().replace('(looked in /nonexistent/data)', '(looked in /data)');
+    assert.equal(await page.textContent('#status'), line);
+  } finally {
+    hidden.delete('data/tmap.raw');
+    await page.close();
+  }
+});
+
+test('a bad option in the URL gives the native message', async () => {
+  const {page} = await open('program=flatpoly&keys=5,3');
+  try {
+    const r = await finished(page);
+    const native = runNative('flatpoly', ['--headless', '--keys', '5,3']);
+    assert.equal(r.status, native.status);
+    assert.equal(await page.textContent('#status'), native.stderr.trim());
+  } finally {
+    await page.close();
+  }
+});
+
+test('twirl in the page: the visitor\'s own tmap.raw, as the native build reads it', async () => {
+  // The site's texture with every texel moved on by one and the palette turned around.
+  const mine = Buffer.from(fs.readFileSync(path.join(site, 'data/tmap.raw')));
+  for (let i = 0; i < mine.length; i++) mine[i] = i < 768 ? 63 - (mine[i] & 63) : (mine[i] + 1) & 255;
+  const dir = fs.mkdtempSync(path.join(tmp, 'own-'));
+  fs.writeFileSync(path.join(dir, 'tmap.raw'), mine);
+  const keys = '2,4,6,8';
+  const native = path.join(dir, 'native.dump');
+  const r0 = runNative('twirl', ['--headless', '--keys', keys, '--clock', String(CLOCK), '--data', dir, '--dump', native]);
+  assert.equal(r0.status, 0, r0.stderr);
+
+  const {page} = await open(`program=twirl&keys=${keys}&clock=${CLOCK}`);
+  try {
+    const first = await finished(page);
+    assert.equal(first.status, 0);
+    await page.setInputFiles('#file-tmap-raw', {name: 'tmap.raw', mimeType: 'application/octet-stream', buffer: mine});
+    await page.waitForFunction(() => window.mode13.runs === 2, null, {timeout: DEADLINE});
+    const second = await finished(page);
+    assert.equal(second.status, 0);
+    assert.equal(dumpDifference(second.dump, fs.readFileSync(native)), null);
+    assert.notEqual(dumpDifference(first.dump, second.dump), null);
+  } finally {
+    await page.close();
+  }
+});

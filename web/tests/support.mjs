@@ -1,0 +1,59 @@
+// What the web tests share: where the builds are, the native runs to compare with, and
+// the cases (keys and clock) each program is run with.
+import {execFileSync, spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const site = path.resolve(process.env.MODE13_SITE || path.join(root, 'build-web/site'));
+export const nativeBin = path.resolve(process.env.MODE13_NATIVE_BIN || path.join(root, 'build/bin'));
+export const nativeData = path.resolve(process.env.MODE13_NATIVE_DATA || path.join(root, 'build/data'));
+export const CLOCK = 1000000000;
+
+// Each program at a short run and a longer one (the keys end it: twirl takes one per effect).
+export const CASES = [
+  ['shadeline1', '3', '400'], ['shadeline2', '3', '400'], ['shadeline3', '3', '400'],
+  ['flatpoly', '3', '1500'], ['gouraud', '3', '1500'], ['gouraudclip', '3', '1500'],
+  ['twirl', '2,4,6,8', '320,560,632,710'], ['pyramid', '3', '400'],
+  ['fullpage', '3', '700'], ['dirtyrect', '3', '700'],
+].flatMap(([name, short, long]) => [{name, keys: short, run: 'short'}, {name, keys: long, run: 'long'}]);
+
+export const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'mode13-web-'));
+
+// The native executable's dump for these keys and clock (64768 bytes).
+export function nativeDump(name, keys) {
+  const out = path.join(tmp, `${name}-${keys.replace(/,/g, '_')}.native`);
+  if (!fs.existsSync(out)) {
+    execFileSync(path.join(nativeBin, name),
+        ['--headless', '--keys', keys, '--clock', String(CLOCK), '--data', nativeData, '--dump', out]);
+  }
+  return fs.readFileSync(out);
+}
+
+// Runs a native program; {status, stderr, stdout}.
+export function runNative(name, args) {
+  const r = spawnSync(path.join(nativeBin, name), args, {encoding: 'utf8'});
+  return {status: r.status, stdout: r.stdout, stderr: r.stderr};
+}
+
+// Runs a program's module under node with the host options; {status, stderr, stdout}.
+export function runNode(name, args, options = {}) {
+  const r = spawnSync(process.execPath, [path.join(site, `${name}.js`), ...args],
+      {encoding: 'utf8', cwd: options.cwd || tmp});
+  return {status: r.status, stdout: r.stdout, stderr: r.stderr};
+}
+
+// The first differing byte of two dumps, described, or null when equal.
+export function dumpDifference(a, b) {
+  if (!a || !b) return `missing dump (${a ? a.length : a} / ${b ? b.length : b})`;
+  if (a.length !== b.length) return `length ${a.length} against ${b.length}`;
+  for (let i = 0; i < a.length; i++) {
+    if (a[i] !== b[i]) {
+      return i < 64000 ? `pixel (${i % 320}, ${Math.floor(i / 320)}): ${a[i]} against ${b[i]}`
+                       : `DAC byte ${i - 64000}: ${a[i]} against ${b[i]}`;
+    }
+  }
+  return null;
+}
