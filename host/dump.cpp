@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace pc {
 
@@ -16,6 +17,11 @@ bool write_dump(const std::string& path, const Frame& frame) {
     if (std::fclose(f) != 0) ok = false;
     else errno = saved;
     return ok;
+}
+
+std::string dump_at_end(const std::string& path, const Frame& frame) {
+    if (path.empty() || write_dump(path, frame)) return {};
+    return "cannot write " + path + ": " + std::strerror(errno);
 }
 
 }  // namespace pc

@@ -11,4 +11,8 @@ namespace pc {
 // file cannot be written completely.
 bool write_dump(const std::string& path, const Frame& frame);
 
+// --dump at the end of a run: writes the frame's dump to path (nothing when path is
+// empty); empty, or the one-line message "cannot write PATH: reason".
+std::string dump_at_end(const std::string& path, const Frame& frame);
+
 }  // namespace pc

@@ -32,6 +32,14 @@ bool parse_number(const std::string& text, T& value) {
 }
 
 // For a number that read_number found too large: "<what> <text> is too large (at most <max>)".
+// A real number that is all of text (false for junk, overflow or an empty text).
+bool read_real(const std::string& text, double& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && errno == 0;
+}
+
 template <typename T>
 std::string too_large(const std::string& what, const std::string& text) {
     return what + " " + text + " is too large (at most " + std::to_string(std::numeric_limits<T>::max()) + ")";
@@ -143,6 +151,14 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             value = argv[++i];
             return true;
         };
+        // A count from 1 for this option (value); what: how --help would describe it.
+        auto read_count = [&](std::uint64_t& out, const char* what) {
+            Number got = read_number(value, out);
+            if (got == Number::too_large) error = too_large<std::uint64_t>(arg, value);
+            else if (got != Number::ok || out == 0) error = arg + " takes " + what + " (got \"" + value + "\")";
+            else return true;
+            return false;
+        };
         if (arg == "--headless") {
             if (!flag()) return false;
             o.headless = true;
@@ -163,16 +179,7 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
             if (!parse_keys(value, o.keys, error)) return false;
             have_keys = true;
         } else if (arg == "--frames") {
-            if (!take()) return false;
-            Number got = read_number(value, o.frames_every);
-            if (got == Number::too_large) {
-                error = too_large<std::uint64_t>("--frames", value);
-                return false;
-            }
-            if (got != Number::ok || o.frames_every == 0) {
-                error = "--frames takes a whole number of frames from 1 (got \"" + value + "\")";
-                return false;
-            }
+            if (!take() || !read_count(o.frames_every, "a whole number of frames from 1")) return false;
             have_frames = true;
         } else if (arg == "--dump" || arg == "--screenshot" || arg == "--record" || arg == "--record-raw" ||
                    arg == "--data") {
@@ -208,32 +215,19 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
                 return false;
             }
         } else if (arg == "--every") {
-            if (!take()) return false;
-            Number got = read_number(value, o.every);
-            if (got == Number::too_large) {
-                error = too_large<std::uint64_t>("--every", value);
-                return false;
-            }
-            if (got != Number::ok || o.every == 0) {
-                error = "--every takes a whole number from 1 (got \"" + value + "\")";
-                return false;
-            }
+            if (!take() || !read_count(o.every, "a whole number from 1")) return false;
         } else if (arg == "--gif-fps") {
             if (!take()) return false;
-            char* end = nullptr;
-            errno = 0;
-            double f = std::strtod(value.c_str(), &end);
-            if (value.empty() || *end != '\0' || errno != 0 || !(f > 0) || f > 1000) {
+            double f = 0;
+            if (!read_real(value, f) || !(f > 0) || f > 1000) {
                 error = "--gif-fps takes a number of frames per second above 0 and up to 1000 (got \"" + value + "\")";
                 return false;
             }
             o.gif_fps = f;
         } else if (arg == "--fps") {
             if (!take()) return false;
-            char* end = nullptr;
-            errno = 0;
-            double f = std::strtod(value.c_str(), &end);
-            if (value.empty() || *end != '\0' || errno != 0 || !(f >= 0) || f > kMaxFps) {
+            double f = 0;
+            if (!read_real(value, f) || !(f >= 0) || f > kMaxFps) {
                 error = "--fps takes frames per second from 0 (unlimited) up to " +
                         std::to_string(static_cast<int>(kMaxFps)) + " (got \"" + value + "\")";
                 return false;

@@ -81,7 +81,7 @@ public:
     EndCapture(std::string dump, std::string screenshot) : dump_(std::move(dump)), screenshot_(std::move(screenshot)) {}
     bool wants_frames() const override { return false; }
     void finish(const Frame& frame) override {
-        if (!dump_.empty() && !write_dump(dump_, frame)) error_ = "cannot write " + dump_ + ": " + std::strerror(errno);
+        error_ = dump_at_end(dump_, frame);
         std::string png_error;
         if (error_.empty() && !screenshot_.empty() && !write_png(screenshot_, frame, png_error)) error_ = png_error;
     }

@@ -40,7 +40,7 @@ public:
     bool wants_frames() const override { return false; }
     void finish(const Frame& frame) override {
         keep_.take(frame);
-        if (!dump_.empty() && !write_dump(dump_, frame)) error_ = "cannot write " + dump_ + ": " + std::strerror(errno);
+        error_ = dump_at_end(dump_, frame);
     }
     std::string error() const override { return error_; }
 

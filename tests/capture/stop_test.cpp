@@ -16,6 +16,23 @@ namespace {
 
 using namespace xsession;
 
+// Waits (up to 20 s) until process pid has a handler for SIGINT: the "SigCgt" mask of
+// /proc/PID/status has SIGINT's bit.
+bool catches_sigint(pid_t pid) {
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+        auto bytes = testsupport::read_file("/proc/" + std::to_string(pid) + "/status");
+        std::string text(bytes.begin(), bytes.end());
+        std::size_t at = text.find("SigCgt:");
+        if (at != std::string::npos) {
+            unsigned long long mask = std::stoull(text.substr(at + 7), nullptr, 16);
+            if (mask & (1ull << (SIGINT - 1))) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 struct StopCase {
     int sig;
     int status;
@@ -73,7 +90,9 @@ TEST(Stopping, ASecondSignalEndsAtOnce) {
     Child program;
     ASSERT_TRUE(program.start({testsupport::bin("twirl"), "--headless", "--frames", "100", "--data", dir.path()}, -1,
                               dir.path(), true));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Once the run's handler for SIGINT is in place (the program then opens its texture
+    // and stays there), the first signal can only ask it to end.
+    ASSERT_TRUE(catches_sigint(program.pid())) << "the handler never came";
     program.signal(SIGINT);
     EXPECT_EQ(program.wait(0.5), -1) << "the first signal should only ask the program to end";
     program.signal(SIGINT);

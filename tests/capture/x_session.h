@@ -80,6 +80,8 @@ public:
     void signal(int sig) {
         if (pid_ > 0) kill(pid_, sig);
     }
+    // The process id while it runs (0 once it has ended).
+    pid_t pid() const { return pid_ > 0 ? pid_ : 0; }
     // The signal that ended it (after wait), or 0.
     int ended_by() const { return signal_; }
 
