@@ -148,6 +148,19 @@ bool read_picture_memory(const std::uint8_t* data, std::size_t size, const std::
         error = name + ": not a PNG file";
         return false;
     }
+    // Every chunk must fit in the file. libpng's simplified reader would otherwise set
+    // aside as much memory as a damaged chunk's length claims (up to 2 GB) before
+    // finding that the bytes are not there.
+    for (std::size_t at = 8; at + 8 <= size;) {
+        const std::size_t length = (std::size_t{data[at]} << 24) | (std::size_t{data[at + 1]} << 16) |
+                                   (std::size_t{data[at + 2]} << 8) | data[at + 3];
+        if (length > size - at - 8 || size - at - 8 - length < 4) {
+            error = name + ": not a readable PNG (a chunk runs past the end of the file)";
+            return false;
+        }
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;  // what follows is not read
+        at += 12 + length;
+    }
     // The colour type sits at a fixed place in the IHDR chunk that must come first.
     const bool indexed = size > 25 && data[25] == PNG_COLOR_TYPE_PALETTE;
     if (indexed && !read_indexed_png_memory(data, size, name, picture.index, error, max_pixels)) return false;
