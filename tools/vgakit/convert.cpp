@@ -207,8 +207,8 @@ bool check_sprites(const std::string& name, const Bytes& b, SpriteFacts& facts, 
 
 void palette_to_png(const kro::color* pal, IndexedImage& image) {
     image.palette_size = 256;
-    for (int i = 0; i < 256; ++i)
-        image.palette[i] = {pc::dac_to_8bit(pal[i].r), pc::dac_to_8bit(pal[i].g), pc::dac_to_8bit(pal[i].b)};
+    static_assert(sizeof(kro::color) == 3, "a kro::color is its three DAC values");
+    image.palette = shown_palette(reinterpret_cast<const std::uint8_t*>(pal));
 }
 
 void palette_to_kro(const Palette6& palette, kro::color* pal) {
