@@ -21,6 +21,7 @@ constexpr std::int32_t kRows = 200;
 
 long allocations_until_failure = 0;
 long live = 0;
+bool guarded = false;
 
 // The clip rectangle as the drawing code applies it: never beyond the 320 x 200 screen,
 // so that a clip rectangle set wider by hand cannot make a write leave the buffer.
@@ -112,6 +113,13 @@ void copy_row(std::uint8_t* __restrict to, const std::uint8_t* __restrict from, 
 namespace testing {
 void fail_allocation(long n) { allocations_until_failure = n < 0 ? 0 : n; }
 long live_blocks() { return live; }
+void guard_allocations(bool on) { guarded = on; }
+bool guard_intact(const unsigned char* b) {
+    const std::uint8_t* guard = b + 4 + std::size_t(detail::get_word(b)) * std::size_t(detail::get_word(b + 2));
+    for (int i = 0; i < kGuardBytes; ++i)
+        if (guard[i] != kGuardByte) return false;
+    return true;
+}
 }  // namespace testing
 
 namespace detail {
@@ -124,8 +132,10 @@ bool block_size_ok(std::int32_t width, std::int32_t height) {
 block allocate_block(std::int32_t width, std::int32_t height) {
     if (!block_size_ok(width, height)) return nullptr;
     if (allocations_until_failure > 0 && --allocations_until_failure == 0) return nullptr;
-    auto* b = static_cast<block>(std::malloc(static_cast<std::size_t>(width * height + 4)));
+    const auto bytes = static_cast<std::size_t>(width * height + 4);
+    auto* b = static_cast<block>(std::malloc(bytes + (guarded ? testing::kGuardBytes : 0)));
     if (!b) return nullptr;
+    if (guarded) std::memset(b + bytes, testing::kGuardByte, testing::kGuardBytes);
     ++live;
     put_word(b, width);
     put_word(b + 2, height);
@@ -142,6 +152,7 @@ void reset() {
     by = 199;
     currentcolor = 0;
     allocations_until_failure = 0;
+    guarded = false;
     detail::reset_pcx_header();
 }
 
