@@ -72,11 +72,12 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
         return 2;
     }
     PaceControl pace(pace_of(options));
+    std::unique_ptr<Input> script = scripted_input(options, options.replay.empty() ? nullptr : &replay);
     std::unique_ptr<Backend> backend;
     if (options.headless) {
         backend = std::make_unique<HeadlessBackend>();
     } else {
-        backend = make_window_backend(options, name, pace, error);
+        backend = make_window_backend(options, name, pace, script.get(), error);
         if (!backend) {
             std::cerr << name << ": " << error << "\n";
             return 2;
@@ -93,7 +94,8 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     parts.recorders = std::move(recorders);
     // Unlimited and headless: nothing on the kbhit path for the pace.
     parts.pace = (options.headless && pace.fps() <= 0) ? nullptr : &pace;
-    parts.replay = options.replay.empty() ? nullptr : &replay;
+    parts.input = backend->input() ? backend->input() : script.get();
+    if (!options.replay.empty()) parts.clock = replay.clock;
     parts.program_dir = executable_directory();
     int status = run_session(options, name, program, std::move(parts));
     backend.reset();

@@ -87,9 +87,11 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     // On the page the backend keeps the pace itself, giving the browser the thread while it
     // waits; headless under node the host's pacer may block as it does natively.
     PaceControl pace(pace_of(options));
+    std::unique_ptr<Input> script = scripted_input(options, options.replay.empty() ? nullptr : &replay);
     std::unique_ptr<webhost::PageBackend> canvas;
     std::unique_ptr<Backend> headless;
-    if (page && !options.headless) canvas = std::make_unique<webhost::PageBackend>();
+    if (page && !options.headless)
+        canvas = std::make_unique<webhost::PageBackend>(script.get(), options.replay.empty());
     else headless = std::make_unique<HeadlessBackend>();
 
     static FinalFrame final_frame;  // 64 KB: off the small wasm stack
@@ -98,7 +100,8 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     parts.backend = canvas ? static_cast<Backend*>(canvas.get()) : headless.get();
     parts.recorders.push_back(std::make_unique<EndCapture>(options.dump, final_frame));
     parts.pace = (canvas || pace.fps() <= 0) ? nullptr : &pace;
-    parts.replay = options.replay.empty() ? nullptr : &replay;
+    parts.input = canvas ? canvas->input() : script.get();
+    if (!options.replay.empty()) parts.clock = replay.clock;
     int status = run_session(options, name, program, std::move(parts));
     // A failed run makes no end capture: the page gets the machine as the failure left it.
     if (!final_frame.captured) final_frame.take(current_frame());
