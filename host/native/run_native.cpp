@@ -4,8 +4,8 @@
 
 #include <csignal>
 #include <filesystem>
-#include <iostream>
 
+#include "message.h"
 #include "recorders.h"
 #include "run.h"
 #include "session.h"
@@ -59,16 +59,16 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     Options options;
     std::string error;
     if (!parse_options(argc, argv, options, error)) {
-        std::cerr << name << ": " << error << "\n";
+        print_message(name, error);
         return 2;
     }
-    if (options.help) {
-        std::cout << usage(name);
+    if (options.help || options.help_markdown) {
+        print_out(options.help ? usage(name) : options_markdown());
         return 0;
     }
     Replay replay;
     if (!options.replay.empty() && !load_replay(options, name, replay, error)) {
-        std::cerr << name << ": " << error << "\n";
+        print_message(name, error);
         return 2;
     }
     PaceControl pace(pace_of(options));
@@ -79,13 +79,13 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     } else {
         backend = make_window_backend(options, name, pace, script.get(), error);
         if (!backend) {
-            std::cerr << name << ": " << error << "\n";
+            print_message(name, error);
             return 2;
         }
     }
     std::vector<std::unique_ptr<Recorder>> recorders;
     if (!add_recorders(options, recorders, error)) {
-        std::cerr << name << ": " << error << "\n";
+        print_message(name, error);
         return 1;
     }
     StopSignals signals;

@@ -3,9 +3,9 @@
 // page) it runs headless, with --dump written through node's file system.
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 
 #include "dump.h"
+#include "message.h"
 #include "page.h"
 #include "page_backend.h"
 #include "run.h"
@@ -49,17 +49,9 @@ private:
     FinalFrame& keep_;
 };
 
-// What only a desktop can do.
-std::string unavailable(const Options& options) {
-    if (!options.screenshot.empty()) return "--screenshot is not available here (the page has a Screenshot button)";
-    if (!options.record_gif.empty()) return "--record is not available here";
-    if (!options.record_raw.empty()) return "--record-raw is not available here";
-    return {};
-}
-
 // A run that ends before the program starts: the message, and the page told.
 int refuse(const char* name, const std::string& error, int status) {
-    std::cerr << name << ": " << error << "\n";
+    print_message(name, error);
     if (webhost::page_present()) {
         static std::uint8_t nothing[kDumpBytes];
         webhost::page_finished(status, nothing, kDumpBytes);
@@ -72,14 +64,13 @@ int refuse(const char* name, const std::string& error, int status) {
 int run(int argc, char** argv, const char* name, void (*program)()) {
     Options options;
     std::string error;
-    if (!parse_options(argc, argv, options, error)) return refuse(name, error, 2);
-    if (options.help) {
-        std::cout << usage(name);
+    const bool page = webhost::page_present();
+    if (!parse_options(argc, argv, options, error, HostFamily{true, page})) return refuse(name, error, 2);
+    if (options.help || options.help_markdown) {
+        print_out(options.help ? usage(name, HostFamily{true, page}) : options_markdown());
         return 0;
     }
-    error = unavailable(options);
-    const bool page = webhost::page_present();
-    if (error.empty() && !page && !options.headless)
+    if (!page && !options.headless)
         error = "there is no page to draw on under node: add --headless with --keys or --frames";
     if (!error.empty()) return refuse(name, error, 2);
     Replay replay;
