@@ -199,7 +199,8 @@ void attach(HostLink* host);
 void warn(const std::string& message);
 
 // text as it may be shown on a terminal: every control byte (below 20h, 7Fh, a C1 control
-// in UTF-8) and every byte that is not part of valid UTF-8 written as \xHH, the rest as it is.
+// in UTF-8) and every byte that is not part of valid UTF-8 written as a backslash, x and two hex digits, the rest as it
+// is.
 std::string printable(std::string_view text);
 
 // The current working directory, or "." when the system does not say.
