@@ -280,25 +280,34 @@ int cmd_png2pcx(const Args& args) {
 }
 
 int cmd_spr2png(const Args& args) {
-    const char* text = "spr2png IN.spr OUTDIR [--sheet]";
+    const char* text = "spr2png IN.spr OUTDIR | spr2png IN.spr --sheet OUT.png";
     std::vector<std::string> words;
+    std::string sheet_file;
     bool sheet = false;
-    for (const auto& a : args) {
-        if (a == "--sheet") sheet = true;
-        else if (a.size() > 1 && a[0] == '-') return usage(text);
-        else words.push_back(a);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--sheet") {
+            if (sheet || i + 1 == args.size()) return usage(text);
+            sheet = true;
+            sheet_file = args[++i];
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return usage(text);
+        } else {
+            words.push_back(args[i]);
+        }
     }
-    if (words.size() != 2) return usage(text);
+    if (words.size() != (sheet ? 1u : 2u)) return usage(text);
     const std::string& in = words[0];
-    const std::string& dir = words[1];
+    const std::string dir = sheet ? std::string() : words[1];
     Bytes bytes;
     std::string error;
     kro::sprite_file_facts facts;
     if (!read_all(in, bytes, error) || !check_sprites(in, bytes, facts, error)) return failure(error);
     if (facts.images.empty()) return failure(in + ": the file holds no images");
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return failure("cannot create " + dir + ": " + ec.message());
+    if (!sheet) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) return failure("cannot create " + dir + ": " + ec.message());
+    }
 
     kro::color pal[256];
     std::vector<kro::block> sprites(static_cast<std::size_t>(facts.highest) + 1, nullptr);
@@ -321,7 +330,7 @@ int cmd_spr2png(const Args& args) {
             image.pixels.assign(b + 4, b + 4 + im.width * im.height);
             char file[32];
             std::snprintf(file, sizeof file, "sprite-%02d.png", im.number);
-            if (!write_indexed_png(dir + "/" + file, image, true, error)) return failure(error);
+            if (!write_indexed_png(dir + "/" + file, image, true, error, true)) return failure(error);
         }
         return 0;
     }
@@ -351,7 +360,7 @@ int cmd_spr2png(const Args& args) {
             std::memcpy(image.pixels.data() + (y0 + static_cast<std::uint64_t>(y)) * image.width + x0,
                         b + 4 + y * im.width, static_cast<std::size_t>(im.width));
     }
-    if (!write_indexed_png(dir + "/sheet.png", image, true, error)) return failure(error);
+    if (!write_indexed_png(sheet_file, image, true, error, true)) return failure(error);
     return 0;
 }
 

@@ -212,7 +212,8 @@ bool read_picture(const std::string& path, Picture& picture, std::string& error,
     return read_picture_memory(bytes.data(), bytes.size(), path, picture, error, max_pixels);
 }
 
-bool write_indexed_png(const std::string& path, const IndexedImage& image, bool sbit6, std::string& error) {
+bool write_indexed_png(const std::string& path, const IndexedImage& image, bool sbit6, std::string& error,
+                       bool transparent_0) {
     if (image.pixels.size() != std::size_t{image.width} * image.height) {
         error = "cannot write " + path + ": empty or inconsistent picture";
         return false;
@@ -223,6 +224,7 @@ bool write_indexed_png(const std::string& path, const IndexedImage& image, bool 
     for (std::uint32_t y = 0; y < image.height; ++y) rows[y] = image.pixels.data() + std::size_t{y} * image.width;
     pngio::Extras extras;
     if (sbit6) extras.sbit = 6;
+    extras.transparent_0 = transparent_0;
     return pngio::write_indexed(path, image.width, image.height, rows.data(), palette, 256, extras, error);
 }
 
