@@ -61,7 +61,8 @@ bool decode(png_structp png, png_infop info, const std::string& name, IndexedIma
         return false;
     }
     if (static_cast<std::size_t>(width) * height > max_pixels) {
-        error = name + ": " + std::to_string(width) + " x " + std::to_string(height) + " is too large";
+        error = name + ": " + std::to_string(width) + " x " + std::to_string(height) + " is too large (at most " +
+                std::to_string(max_pixels) + " pixels)";
         return false;
     }
     if (!png_get_PLTE(png, info, &plte, &plte_size)) plte_size = 0;
@@ -186,7 +187,8 @@ bool read_picture_memory(const std::uint8_t* data, std::size_t size, const std::
     if (image.width == 0 || image.height == 0) return fail("no pixels");
     if (static_cast<std::size_t>(image.width) * image.height > max_pixels) {
         png_image_free(&image);
-        error = name + ": " + std::to_string(image.width) + " x " + std::to_string(image.height) + " is too large";
+        error = name + ": " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                " is too large (at most " + std::to_string(max_pixels) + " pixels)";
         return false;
     }
     image.format = PNG_FORMAT_RGBA;
