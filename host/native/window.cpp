@@ -209,6 +209,9 @@ bool WindowBackend::open(std::string& error) {
         displays += (displays.empty() ? "\"" : " or \"") + std::string(w) + "\"";
     }
     if (!user_driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    // The run's own handlers are in place: SDL's would take SIGINT and SIGTERM over, and
+    // put back, at SDL_Quit, whatever they found.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = "no display (cannot open " + (user_driver ? std::string(SDL_GetError()) : "the display " + displays) +
                 ")" + hint;

@@ -280,13 +280,17 @@ TEST(RawRecording, ConverterTurnsRecordsIntoTheirColours) {
 TEST(Recording, FilesThatCannotBeWrittenFailTheRun) {
     testsupport::TempDir dir;
     std::string missing = dir.file("no/such/dir/x");
+    // A full disk under a name that a PNG may have.
+    std::string full_png = dir.file("full.png");
+    std::filesystem::create_symlink("/dev/full", full_png);
     struct Case {
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
-        {{"--record", "/dev/full"}, "cannot write /dev/full: "},
-        {{"--record-raw", "/dev/full"}, "cannot write /dev/full: "},
+        {{"--record", "/dev/full"}, "cannot write /dev/full: No space left on device"},
+        {{"--record-raw", "/dev/full"}, "cannot write /dev/full: No space left on device"},
+        {{"--screenshot", full_png}, "cannot write " + full_png + ": No space left on device"},
         {{"--record", missing + ".gif"}, "cannot create "},
         {{"--record-raw", missing}, "cannot create "},
         {{"--record-raw", "-", "--bench"}, "standard output"},
@@ -302,7 +306,7 @@ TEST(Recording, FilesThatCannotBeWrittenFailTheRun) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         // A recording that cannot start stops the run before the program: no end dump.
-        if (std::string(c.says) != "cannot write /dev/full: ") {
+        if (c.says.rfind("cannot write ", 0) != 0) {
             EXPECT_FALSE(std::filesystem::exists(dump));
         }
     }
