@@ -149,11 +149,14 @@ TEST(GifRecording, EveryKthFrameOnItsTimelineEndingOnTheEndState) {
         double fps;            // 0: the default
         std::uint64_t frames;  // the key arrives at this frame, which ends the run
         std::vector<std::uint64_t> recorded;
+        double pace = 0;  // --fps (0: none)
     };
     const Case cases[] = {
-        {3, 0, 10, {3, 6, 9, 10}},  // the end state differs from frame 9: one more frame
-        {2, 25, 8, {2, 4, 6, 8}},   // the end state is frame 8: nothing added
-        {100, 7.5, 5, {5}},         // nothing recorded on the way: the end state alone
+        {3, 0, 10, {3, 6, 9, 10}},      // the end state differs from frame 9: one more frame
+        {2, 25, 8, {2, 4, 6, 8}},       // the end state is frame 8: nothing added
+        {100, 7.5, 5, {5}},             // nothing recorded on the way: the end state alone
+        {2, 0, 8, {2, 4, 6, 8}, 40},    // a paced run's timeline is its pace
+        {2, 25, 8, {2, 4, 6, 8}, 140},  // unless the GIF's is given
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("every " + std::to_string(c.every));
@@ -162,6 +165,7 @@ TEST(GifRecording, EveryKthFrameOnItsTimelineEndingOnTheEndState) {
         std::vector<std::string> args{"--headless", "--frames", std::to_string(c.frames), "--record",
                                       gif_path,     "--every",  std::to_string(c.every)};
         if (c.fps > 0) args.insert(args.end(), {"--gif-fps", std::to_string(c.fps)});
+        if (c.pace > 0) args.insert(args.end(), {"--fps", std::to_string(c.pace)});
         auto r = testsupport::run("shadeline3", args);
         ASSERT_EQ(r.status, 0) << r.err;
         Gif gif = decode_gif(gif_path);
@@ -170,7 +174,7 @@ TEST(GifRecording, EveryKthFrameOnItsTimelineEndingOnTheEndState) {
         for (std::size_t i = 0; i < c.recorded.size(); ++i)
             EXPECT_TRUE(gif.frames[i].picture.rgb == picture_of_dump(dump_after("shadeline3", c.recorded[i])).rgb)
                 << "frame " << c.recorded[i];
-        EXPECT_EQ(delay_sum(gif), timeline(c.frames, c.fps > 0 ? c.fps : 70));
+        EXPECT_EQ(delay_sum(gif), timeline(c.frames, c.fps > 0 ? c.fps : c.pace > 0 ? c.pace : 70));
     }
 }
 
