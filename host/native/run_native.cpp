@@ -95,11 +95,12 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
         return 2;
     }
     PaceControl pace(pace_of(options));
+    const std::string program_dir = executable_directory();
     std::unique_ptr<Backend> backend;
     if (options.headless) {
         backend = std::make_unique<HeadlessBackend>();
     } else {
-        backend = make_window_backend(options, name, pace, error);
+        backend = make_window_backend(options, name, pace, program_dir, error);
         if (!backend) {
             std::cerr << name << ": " << error << "\n";
             return 2;
@@ -116,7 +117,7 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     // Unlimited and headless: nothing on the kbhit path for the pace.
     parts.pace = (options.headless && pace.fps() <= 0) ? nullptr : &pace;
     parts.replay = options.replay.empty() ? nullptr : &replay;
-    parts.program_dir = executable_directory();
+    parts.program_dir = program_dir;
     int status = run_session(options, name, program, std::move(parts));
     backend.reset();
     return status;

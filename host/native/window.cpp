@@ -28,6 +28,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "mailbox.h"
@@ -627,11 +628,15 @@ void lost_in_xlib() {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, PaceControl& pace,
-                                             std::string& error) {
-    auto backend = std::make_unique<WindowBackend>(options, name, pace);
-    if (!backend->open(error)) return nullptr;
-    return backend;
-}
-
 }  // namespace pc
+
+// The module's entry point (see OpenWindow).
+extern "C" __attribute__((visibility("default"))) pc::Backend* mode13_open_window(const pc::Options& options,
+                                                                                  const char* name,
+                                                                                  pc::PaceControl& pace,
+                                                                                  std::string& error) {
+    auto backend = std::make_unique<pc::WindowBackend>(options, name, pace);
+    if (!backend->open(error)) return nullptr;
+    return backend.release();
+}
+static_assert(std::is_same_v<decltype(&mode13_open_window), pc::OpenWindow>, "the entry point is as window.h says");

@@ -1,9 +1,11 @@
 // A real window under Xvfb: it shows the program's picture, a key sent to it ends the
 // program normally, and losing the X server ends it the same way. Skipped when Xvfb or
 // the X tools are not installed.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -230,6 +232,29 @@ TEST(Window, LosingTheDisplayFinishesTheRecordingAndSaysSo) {
 }  // namespace
 
 namespace {
+
+// A headless run never loads the window's libraries: the program is held opening its
+// texture (a FIFO) while its mappings are read.
+TEST(Window, AHeadlessRunLoadsNoneOfTheWindowsLibraries) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("tmap.raw").c_str(), 0600), 0);
+    Child program;
+    ASSERT_TRUE(program.start({testsupport::bin("twirl"), "--headless", "--frames", "100", "--data", dir.path()}, -1,
+                              dir.path(), true));
+    // A writer can open the FIFO once the program is opening it: its start-up is over.
+    int writer = -1;
+    ASSERT_TRUE(wait_until(20, [&] {
+        writer = open(dir.file("tmap.raw").c_str(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+    })) << "the program never reached its texture";
+    auto bytes = testsupport::read_file("/proc/" + std::to_string(program.pid()) + "/maps");
+    std::string maps(bytes.begin(), bytes.end());
+    close(writer);
+    ASSERT_NE(maps.find("libstdc++"), std::string::npos) << maps;
+    for (const char* library : {"libSDL2", "libX11", "mode13-window"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
+    program.signal(SIGKILL);
+}
 
 // A display that is named but cannot be reached must not leave the program running in an
 // invisible window that no key can reach.
