@@ -273,7 +273,7 @@ int run_session(const Options& options, const char* name, void (*program)(), Run
         PaceControl::Reading r = pace ? pace->read() : PaceControl::Reading{};
         if (r.frames > 0 && r.busy_seconds > 0)
             std::printf(", could run %.1f frames/s", static_cast<double>(r.frames) / r.busy_seconds);
-        std::printf("\n");
+        std::printf("%s\n", backend.bench_note().c_str());
         std::fflush(stdout);
     }
     return status;

@@ -19,6 +19,9 @@ namespace pc {
 std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, PaceControl& pace,
                                              const std::string& program_dir, std::string& error);
 
+// The exit status of a run ended by the window's Ctrl+Q (scripts/demo stops there).
+inline constexpr int kQuitStatus = 3;
+
 // The module's one entry point, by this name: the same as make_window_backend once the
 // module is loaded (a new backend, or null with the message in error).
 using OpenWindow = Backend* (*)(const Options& options, const char* name, PaceControl& pace, std::string& error);

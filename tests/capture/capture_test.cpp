@@ -390,6 +390,7 @@ TEST(WindowKeys, ProgramKeysAsGetchSeesThemAndHostKeysNever) {
         {SDLK_F10, KMOD_NONE, true, HostKey::faster, {}},
         {SDLK_F11, KMOD_NONE, false, HostKey::none, {0, 133}},
         {SDLK_c, KMOD_LCTRL, false, HostKey::none, {3}},
+        {SDLK_p, KMOD_RCTRL, false, HostKey::none, {16}},
         // Printable keys come as text input, never twice.
         {SDLK_a, KMOD_NONE, false, HostKey::none, {}},
         {SDLK_SPACE, KMOD_LSHIFT, false, HostKey::none, {}},
@@ -401,6 +402,9 @@ TEST(WindowKeys, ProgramKeysAsGetchSeesThemAndHostKeysNever) {
         {SDLK_PAUSE, KMOD_NONE, false, HostKey::pause, {}},
         {SDLK_PAUSE, KMOD_NONE, true, HostKey::pause, {}},
         {SDLK_F11, KMOD_NONE, true, HostKey::step, {}},
+        {SDLK_q, KMOD_LCTRL, false, HostKey::quit, {}},
+        {SDLK_q, KMOD_RCTRL, true, HostKey::quit, {}},
+        {SDLK_q, KMOD_NONE, false, HostKey::none, {}},  // q itself is text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(SDL_GetKeyName(c.sym)) + (c.mod ? " with modifier" : "") +

@@ -26,6 +26,9 @@ namespace {
 
 using namespace xsession;
 
+// The status of a run ended by the window's Ctrl+Q.
+constexpr int kQuit = 3;
+
 // Polls until done() holds or `seconds` pass; whether it held.
 bool wait_until(double seconds, const std::function<bool()>& done) {
     auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
@@ -374,6 +377,64 @@ TEST(Window, TheSpeedKeysChangeThePaceAndTheTitleShowsIt) {
     auto keys = key_lines(dir.file("s.keys"));
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_NE(keys[0].find(" 32"), std::string::npos) << keys[0];
+}
+
+// The window ends as closing it does, however it goes: Ctrl+Q (with its own status, 3),
+// or the window destroyed by another client (not through Xlib's error handler, which
+// would print its lines and exit at once). Every recording is finished either way.
+TEST(Window, QuittingOrADestroyedWindowFinishesEveryRecording) {
+    XTools x;
+    if (!x.all()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup test installs them)";
+    ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
+    struct Case {
+        std::vector<std::string> words;  // xdotool's, the window's id after them
+        int status;
+    };
+    const Case cases[] = {
+        {{"key", "--window"}, kQuit},
+        {{"windowclose"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words[0]);
+        testsupport::TempDir dir;
+        std::string gif = dir.file("run.gif"), keys = dir.file("run.keys"), dump = dir.file("end.bin"),
+                    err = dir.file("err.txt");
+        Xvfb server;
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+        ScopedEnv display("DISPLAY", server.display());
+        Child program;
+        ASSERT_TRUE(program.start({testsupport::bin("pyramid"), "--data", testsupport::data_dir(), "--record", gif,
+                                   "--record-keys", keys, "--dump", dump},
+                                  -1, dir.path(), false, err));
+        // The title with figures: the window as it stays (the renderer may make it anew).
+        auto found = testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", "^pyramid - "}, 20);
+        ASSERT_EQ(found.status, 0) << "no window appeared";
+        std::string window = found.out.substr(0, found.out.find('\n'));
+        ASSERT_TRUE(wait_until(20, [&] {
+            std::error_code ec;
+            auto size = std::filesystem::file_size(gif, ec);
+            return !ec && size > 100000;
+        })) << "nothing recorded";
+        std::vector<std::string> words = c.words;
+        words.push_back(window);
+        if (words[0] == "key") words.push_back("ctrl+q");
+        auto sent = testsupport::run(x.xdotool, words);
+        ASSERT_EQ(sent.status, 0) << sent.err;
+        EXPECT_EQ(program.wait(10), c.status);
+        auto said = testsupport::read_file(err);
+        EXPECT_TRUE(said.empty()) << std::string(said.begin(), said.end());
+        int code = 0;
+        GifFileType* g = DGifOpenFileName(gif.c_str(), &code);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(DGifSlurp(g), GIF_OK) << GifErrorString(g->Error);
+        DGifCloseFile(g, &code);
+        auto gif_bytes = testsupport::read_file(gif);
+        ASSERT_FALSE(gif_bytes.empty());
+        EXPECT_EQ(gif_bytes.back(), 0x3B) << "no GIF trailer";
+        auto log = testsupport::read_file(keys);
+        EXPECT_NE(std::string(log.begin(), log.end()).find("\nend "), std::string::npos) << "no end in the key log";
+        EXPECT_EQ(testsupport::read_file(dump).size(), 64768u);
+    }
 }
 
 // A twirl session played in a window, its keys sent by xdotool, and its replay headless
