@@ -16,7 +16,9 @@ namespace pc {
 // data lookup has it) and opens the window for these options; null with a one-line
 // message when the module cannot be loaded or there is no display that can be reached.
 // pace: the run's pace, which the window's speed keys change and its title shows.
-std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, PaceControl& pace,
+// script: the options' keys (null: none); the backend's input() gives them, then the window's
+// own (none in a replay), and once the window is closed the stop key.
+std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, PaceControl& pace, Input* script,
                                              const std::string& program_dir, std::string& error);
 
 // The exit status of a run ended by the window's Ctrl+Q (scripts/demo stops there).
@@ -24,7 +26,8 @@ inline constexpr int kQuitStatus = 3;
 
 // The module's one entry point, by this name: the same as make_window_backend once the
 // module is loaded (a new backend, or null with the message in error).
-using OpenWindow = Backend* (*)(const Options& options, const char* name, PaceControl& pace, std::string& error);
+using OpenWindow = Backend* (*)(const Options& options, const char* name, PaceControl& pace, Input* script,
+                                std::string& error);
 inline constexpr const char* kOpenWindowSymbol = "mode13_open_window";
 
 }  // namespace pc

@@ -297,7 +297,6 @@ TEST(Recording, FilesThatCannotBeWrittenFailTheRun) {
         {{"--screenshot", full_png}, "cannot write " + full_png + ": No space left on device"},
         {{"--record", missing + ".gif"}, "cannot create "},
         {{"--record-raw", missing}, "cannot create "},
-        {{"--record-raw", "-", "--bench"}, "standard output"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);

@@ -1,6 +1,7 @@
 // Signals end a recording run through the program's normal exit: the files are finished
 // and whole, and the status tells which signal it was. A second stop signal, of any kind,
 // ends the process at once; the signals of a failed write only make the write fail.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -176,8 +177,9 @@ TEST(Stopping, AFailedWriteEndsTheRunWithTheOtherRecordingsWhole) {
         Child program;
         bool pipe_case = std::string(c.name) == "pipe";
         if (pipe_case) {
+            // Close-on-exec: the program must not hold the reading end itself.
             int fds[2];
-            ASSERT_EQ(pipe(fds), 0);
+            ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
             ASSERT_TRUE(program.start(rec.words("/dev/fd/3"), fds[1], rec.dir.path(), false, err));
             close(fds[1]);
             // A few records read, then the reader goes.
