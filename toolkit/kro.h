@@ -150,7 +150,8 @@ struct sprite_file_facts {
     };
     std::vector<image> images;  // the present sprites whose records are whole, in order
 };
-// What a walk of the size bytes at data by kroloadsprites' rules finds.
+// Walks size bytes of a sprite file (data may be null when size is 0) as kroloadsprites
+// would read them; reads nothing beyond size.
 sprite_file_facts kroexaminesprites(const std::uint8_t* data, std::size_t size);
 
 // A PCX picture as kroloadpcx256 walks it.
@@ -170,7 +171,8 @@ struct pcx_facts {
     bool marker = false;         // the byte there is 12
     bool whole_palette = false;  // 769 bytes from there: the marker and the palette
 };
-// What a walk of the size bytes at data by kroloadpcx256's rules finds.
+// Walks size bytes of a PCX picture (data may be null when size is 0) as kroloadpcx256
+// would read them; reads nothing beyond size.
 pcx_facts kroexaminepcx(const std::uint8_t* data, std::size_t size);
 
 // --- Palette and mode ---------------------------------------------------------------
