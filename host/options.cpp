@@ -10,6 +10,7 @@
 #include <limits>
 #include <set>
 
+#include "data_lookup.h"
 #include "pace.h"
 #include "pc.h"
 
@@ -260,29 +261,10 @@ struct Output {
     std::string identity;  // empty: none that could clash (a device such as /dev/null)
 };
 
-std::string absolute_normal(const std::string& path) {
-    std::string full = (!path.empty() && path[0] == '/') ? path : current_directory() + "/" + path;
-    std::vector<std::string> parts;
-    for (std::size_t at = 0; at <= full.size();) {
-        std::size_t slash = full.find('/', at);
-        if (slash == std::string::npos) slash = full.size();
-        std::string part = full.substr(at, slash - at);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        at = slash + 1;
-    }
-    std::string out;
-    for (const auto& p : parts) out += "/" + p;
-    return out.empty() ? "/" : out;
-}
-
 Output output(const char* option, const std::string& path) {
     Output out{option, false, {}};
     static const std::set<std::string> stdout_names{"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"};
-    if ((path == "-" && std::string(option) == "--record-raw") || stdout_names.count(absolute_normal(path))) {
+    if ((path == "-" && std::string(option) == "--record-raw") || stdout_names.count(normal_path(path))) {
         out.to_stdout = true;
         return out;
     }
@@ -294,7 +276,7 @@ Output output(const char* option, const std::string& path) {
             out.to_stdout = true;
         else if (!device) out.identity = std::to_string(file.st_dev) + ":" + std::to_string(file.st_ino);
     } else {
-        out.identity = absolute_normal(path);
+        out.identity = normal_path(path);
     }
     return out;
 }

@@ -231,6 +231,9 @@ TEST(Replay, AReplayOfAnotherProgramOrADamagedLogIsRefusedWithOneLine) {
         {"mode13 keys 1\nprogram pacetest\nclock 1\nkey 5 32\nend 4\n", "ends before its last key"},
         {"mode13 keys 1\nprogram pacetest\nclock 1\nend 4\nkey 5 32\n", "nothing may follow"},
         {"mode13 keys 1\nprogram pacetest\nclock 1\nwhat 4\n", "unknown line"},
+        {"\n\n# nothing but a comment\n", "bad.keys: empty: not a key log"},
+        {"mode13 keys 1\nprogram pacetest\nclock 1\nkey 9007199254740992 32\n", ":4: a key line"},
+        {"mode13 keys 1\nprogram pacetest\nclock 1\nend 9007199254740992\n", ":4: the end line"},
     };
     for (const Case& c : cases) {
         std::string path = dir.file("bad.keys");
@@ -245,12 +248,30 @@ TEST(Replay, AReplayOfAnotherProgramOrADamagedLogIsRefusedWithOneLine) {
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+    // A line longer than the format could need is refused when it is that long, so that a
+    // file without line ends is not read into memory.
+    std::string error;
+    pc::Replay long_log;
+    std::string t = "mode13 keys 1\n# " + std::string(5000, 'x') + "\n";
+    ASSERT_TRUE(testsupport::write_file(dir.file("long.keys"), std::vector<std::uint8_t>(t.begin(), t.end())));
+    EXPECT_FALSE(pc::read_replay(dir.file("long.keys"), long_log, error));
+    EXPECT_EQ(error, dir.file("long.keys") + ":2: a line longer than 4096 bytes: not a key log");
+    EXPECT_FALSE(pc::read_replay("/dev/zero", long_log, error));
+    EXPECT_EQ(error, "/dev/zero:1: a line longer than 4096 bytes: not a key log");
     // And the executable: one line, status 2, before any window would open.
-    std::string t = cases[0].text;
+    t = cases[0].text;
     ASSERT_TRUE(testsupport::write_file(dir.file("twirl.keys"), std::vector<std::uint8_t>(t.begin(), t.end())));
     auto r = testsupport::run("shadeline1", {"--headless", "--replay", dir.file("twirl.keys")});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "shadeline1: " + dir.file("twirl.keys") + ": recorded from twirl, not from shadeline1\n");
+    // A name from the log is shown with its control bytes escaped: it cannot act on the terminal.
+    t = "mode13 keys 1\nprogram \x1b]0;title\x07\xc2\x9b"
+        "2J\xc3\xa9\nclock 1\n";
+    ASSERT_TRUE(testsupport::write_file(dir.file("esc.keys"), std::vector<std::uint8_t>(t.begin(), t.end())));
+    auto esc = testsupport::run("shadeline1", {"--headless", "--replay", dir.file("esc.keys")});
+    EXPECT_EQ(esc.status, 2);
+    EXPECT_EQ(esc.err, "shadeline1: " + dir.file("esc.keys") +
+                           ": recorded from \\x1b]0;title\\x07\\xc2\\x9b2J\xc3\xa9, not from shadeline1\n");
     auto missing = testsupport::run("shadeline1", {"--headless", "--replay", dir.file("none.keys")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("none.keys"), std::string::npos) << missing.err;
