@@ -55,7 +55,9 @@ std::string executable_directory() {
 
 }  // namespace
 
-int run(int argc, char** argv, const char* name, void (*program)()) {
+namespace {
+
+int run_host(int argc, char** argv, const char* name, void (*program)()) {
     Options options;
     std::string error;
     if (!parse_options(argc, argv, options, error)) {
@@ -100,6 +102,12 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     int status = run_session(options, name, program, std::move(parts));
     backend.reset();
     return status;
+}
+
+}  // namespace
+
+int run(int argc, char** argv, const char* name, void (*program)()) {
+    return with_memory_guard(name, [&] { return run_host(argc, argv, name, program); });
 }
 
 }  // namespace pc
