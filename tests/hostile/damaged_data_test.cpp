@@ -481,9 +481,11 @@ INSTANTIATE_TEST_SUITE_P(Seeds, CorpusFile, ::testing::ValuesIn(seeds()),
 // quietly leave its reader untested.
 TEST(Corpus, EveryReaderHasSeeds) {
     const std::vector<Seed> all = seeds();
-    for (const auto& [harness, file] : kHarnesses)
-        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Seed& s) { return s.file == file; }))
+    for (const auto& [harness, file] : kHarnesses) {
+        const auto& reader = file;  // clang 14 cannot capture a structured binding in a lambda
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Seed& s) { return s.file == reader; }))
             << "no seeds for " << harness;
+    }
 }
 
 }  // namespace
