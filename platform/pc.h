@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -184,10 +185,6 @@ public:
     virtual void mode_changed(int before, int after) = 0;
     // getch found the FIFO empty: put a key in it, or return and let getch fail.
     virtual void wait_for_key() = 0;
-    // getch took a key from the FIFO.
-    virtual void key_read() = 0;
-    // A key code went into the FIFO (push_key).
-    virtual void key_arrived(std::uint8_t) {}
     // What time() reports.
     virtual long clock() = 0;
     // See data_path() and data_directory().
@@ -198,8 +195,16 @@ public:
 // Attaches the host (null: none; the machine then runs alone, as in the unit tests).
 void attach(HostLink* host);
 // A warning that does not stop the program (a data file shorter than its format, say):
-// message as one line on stderr.
+// message as one line on stderr (printable()).
 void warn(const std::string& message);
+
+// text as it may be shown on a terminal: every control byte (below 20h, 7Fh, a C1 control
+// in UTF-8) and every byte that is not part of valid UTF-8 written as a backslash, x and two hex digits, the rest as it
+// is.
+std::string printable(std::string_view text);
+
+// The current working directory, or "." when the system does not say.
+std::string current_directory();
 
 // A fresh machine: video memory and DAC zeroed, text mode, empty key queue, rand state 1,
 // frame count 0, no host attached. For tests.
