@@ -260,7 +260,7 @@ int run_session(const Options& options, const char* name, void (*program)(), Run
                           static_cast<double>(r.frames) / r.busy_seconds);
             text += line;
         }
-        print_out(text + "\n");
+        print_out(text + backend.bench_note() + "\n");
     }
     return status;
 }
