@@ -119,8 +119,8 @@ function(mode13_kit_install)
     set(host_libs "-lmode13-host-web -lmode13-host-core")
     set(host_requires "mode13-pc")
   else()
-    set(host_libs "-lmode13-host-native -lmode13-host-core -lmode13-png -lgif -pthread")
-    set(host_requires "mode13-pc, sdl2, x11, libpng")
+    set(host_libs "-lmode13-host-native -lmode13-host-core -lmode13-png -lgif -ldl -pthread -Wl,--export-dynamic-symbol=_ZN2pc*,--export-dynamic-symbol=_ZNK2pc*")
+    set(host_requires "mode13-pc, libpng")
   endif()
   set(files
     "mode13-pc|the emulated PC: video memory, the DAC, the BIOS, the keyboard||-lmode13-pc"
