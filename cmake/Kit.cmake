@@ -106,8 +106,15 @@ function(mode13_kit_install)
   endforeach()
   install(TARGETS ${targets} EXPORT mode13Targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(EXPORT mode13Targets NAMESPACE mode13:: DESTINATION ${package_dir})
+  # Where the host installs the window module (the web build has none).
+  get_directory_property(MODE13_WINDOW_INSTALL_DIR DIRECTORY ${PROJECT_SOURCE_DIR}/host
+                         DEFINITION MODE13_WINDOW_INSTALL_DIR)
+  if(NOT MODE13_WINDOW_INSTALL_DIR)
+    set(MODE13_WINDOW_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR})
+  endif()
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/mode13Config.cmake.in
-                                ${CMAKE_BINARY_DIR}/package/mode13Config.cmake INSTALL_DESTINATION ${package_dir})
+                                ${CMAKE_BINARY_DIR}/package/mode13Config.cmake INSTALL_DESTINATION ${package_dir}
+                                PATH_VARS MODE13_WINDOW_INSTALL_DIR)
   write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/mode13ConfigVersion.cmake
                                    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
   install(FILES ${CMAKE_BINARY_DIR}/package/mode13Config.cmake ${CMAKE_BINARY_DIR}/package/mode13ConfigVersion.cmake
