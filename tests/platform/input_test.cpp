@@ -14,7 +14,6 @@ namespace {
 
 pc::Replay replay_of(std::vector<pc::KeyEvent> events, std::optional<std::uint64_t> end) {
     pc::Replay r;
-    r.program = "t";
     r.events = std::move(events);
     r.end = end;
     return r;
