@@ -165,6 +165,12 @@ private:
 
 }  // namespace
 
+void print_out_of_memory(const char* name) {
+    std::fputs(name, stderr);
+    std::fputs(": out of memory\n", stderr);
+    std::fflush(stderr);
+}
+
 void request_stop(int status) {
     int none = 0;
     stop_status.compare_exchange_strong(none, status, std::memory_order_relaxed);
@@ -231,7 +237,7 @@ int run_session(const Options& options, const char* name, void (*program)(), Run
     } catch (const std::bad_alloc&) {
         // Out of memory outside the program (a recorder, the end captures): one line all the same.
         attach(nullptr);
-        print_message(name, "out of memory");
+        print_out_of_memory(name);
         return 1;
     }
     if (status == 0) {

@@ -76,9 +76,9 @@ std::string executable_directory() {
 
 }  // namespace
 
-int run(int argc, char** argv, const char* name, void (*program)()) {
-    // First of all, so that a signal at any moment of the run ends it whole.
-    StopSignals signals;
+namespace {
+
+int run_host(int argc, char** argv, const char* name, void (*program)()) {
     Options options;
     std::string error;
     if (!parse_options(argc, argv, options, error)) {
@@ -123,6 +123,14 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     int status = run_session(options, name, program, std::move(parts));
     backend.reset();
     return status;
+}
+
+}  // namespace
+
+int run(int argc, char** argv, const char* name, void (*program)()) {
+    // First of all, so that a signal at any moment of the run ends it whole.
+    StopSignals signals;
+    return with_memory_guard(name, [&] { return run_host(argc, argv, name, program); });
 }
 
 }  // namespace pc

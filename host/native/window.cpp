@@ -592,6 +592,7 @@ void WindowBackend::close_window_state() {
         inbox_news_.store(true, std::memory_order_release);
     }
     cv_.notify_all();
+    pace_.release();  // a paced wait ends now, not at its deadline
     raise_attention();
 }
 
