@@ -5,7 +5,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
 
+import {spawnSync} from 'node:child_process';
+import {fileURLToPath} from 'node:url';
+
 import {CASES, CLOCK, dumpDifference, nativeData, nativeDump, runNative, runNode, site, tmp} from './support.mjs';
+
+const standin = path.join(path.dirname(fileURLToPath(import.meta.url)), 'page-standin.cjs');
 
 for (const {name, keys, run} of CASES) {
   test(`${name} under node, ${run} run: the native dump`, () => {
@@ -13,6 +18,23 @@ for (const {name, keys, run} of CASES) {
     const r = runNode(name, ['--headless', '--keys', keys, '--clock', String(CLOCK), '--data', path.join(site, 'data'),
       '--dump', out]);
     assert.equal(r.status, 0, r.stderr);
+    assert.equal(dumpDifference(fs.readFileSync(out), nativeDump(name, keys)), null);
+  });
+}
+
+// With a page's hooks the module runs on the page backend, whose yields unwind and rewind
+// the program's stack: a function on that path missing from the ASYNCIFY list fails at
+// the first one. Paced at 500 frames/s, every frame that is ahead of its deadline yields.
+for (const {name, keys} of CASES.filter((c) => c.run === 'short')) {
+  test(`${name} with a stand-in page: it yields, and ends on the native dump`, () => {
+    const out = path.join(tmp, `${name}-standin.dump`);
+    const r = spawnSync(process.execPath, [standin, path.join(site, `${name}.js`), '500', '--keys', keys, '--clock',
+      String(CLOCK), '--data', path.join(site, 'data'), '--dump', out], {encoding: 'utf8', cwd: tmp, timeout: 60000});
+    assert.equal(r.status, 0, r.stderr);
+    const result = JSON.parse(r.stdout);
+    assert.equal(result.status, 0, r.stderr);
+    // The last draw is the final frame's; any before it came with a yield.
+    assert.ok(result.draws >= 2, `no yield: ${r.stdout}`);
     assert.equal(dumpDifference(fs.readFileSync(out), nativeDump(name, keys)), null);
   });
 }
