@@ -39,6 +39,21 @@ for (const {name, keys} of CASES.filter((c) => c.run === 'short')) {
   });
 }
 
+// The module's memory grows as the native heap does: a key log of a million keys is read
+// whole before the run starts.
+test('under node, a replay of a million keys: the native dump', () => {
+  const log = path.join(tmp, 'million.keys');
+  const keys = Array.from({length: 1000000}, (_, i) => `key ${i + 1} 32`).join('\n');
+  fs.writeFileSync(log, `mode13 keys 1\nprogram flatpoly\nclock 1\n${keys}\nend 1000000\n`);
+  const args = (out) => ['--headless', '--replay', log, '--dump', out];
+  const native = runNative('flatpoly', args(path.join(tmp, 'million.native')));
+  assert.equal(native.status, 0, native.stderr);
+  const r = runNode('flatpoly', args(path.join(tmp, 'million.node')));
+  assert.equal(r.status, 0, r.stderr);
+  assert.equal(dumpDifference(fs.readFileSync(path.join(tmp, 'million.node')),
+      fs.readFileSync(path.join(tmp, 'million.native'))), null);
+});
+
 // Relative paths are node's working directory's, as for the native executable.
 test('under node, --data and --dump relative to the working directory', () => {
   const r = runNode('pyramid', ['--headless', '--keys', '3', '--clock', String(CLOCK), '--data',
