@@ -17,10 +17,32 @@ constexpr double kMaxLate = 100;
 
 }  // namespace
 
-// Keys, pause and pace as the page holds them. Each is a call out to JavaScript, so they
-// are read once after each yield rather than at every frame.
+void PageBackend::take_keys(pc::KeyQueue& queue) {
+    for (int k; (k = page_take_key()) >= 0;)
+        if (page_keys_) queue.push(static_cast<std::uint8_t>(k));
+    keys_due_ = false;
+}
+
+void PageBackend::at_kbhit(std::uint64_t n, pc::KeyQueue& queue) {
+    if (script_) script_->at_kbhit(n, queue);
+    if (keys_due_) take_keys(queue);
+}
+
+bool PageBackend::at_getch(std::uint64_t n, pc::KeyQueue& queue) {
+    if (script_ && script_->at_getch(n, queue)) return true;
+    draw(pc::current_frame());
+    take_keys(queue);
+    while (queue.waiting() == 0) {
+        yield_until(page_now() + kYieldEvery);
+        take_keys(queue);
+    }
+    fps_ = -1;
+    return true;
+}
+
+// Pause and pace as the page holds them. Each is a call out to JavaScript, so they are
+// read once after each yield rather than at every frame.
 void PageBackend::look_at_page() {
-    for (int k; (k = page_take_key()) >= 0;) pc::push_key(static_cast<std::uint8_t>(k));
     paused_ = page_paused();
     page_fps_ = page_fps();
     looked_ = true;
@@ -47,8 +69,9 @@ void PageBackend::yield_until(double wake_at) {
     busy_ = 0;
     busy_frames_ = 0;
     page_yield(wake_at);
-    last_yield_ = resumed_ = page_now();
+    keys_due_ = true;
     look_at_page();
+    last_yield_ = resumed_ = page_now();
 }
 
 void PageBackend::frame(const pc::Frame& frame) {
@@ -99,13 +122,6 @@ void PageBackend::frame(const pc::Frame& frame) {
         draw(frame);
         yield_until(0);
     }
-}
-
-void PageBackend::wait_for_key() {
-    draw(pc::current_frame());
-    look_at_page();
-    while (pc::keys_waiting() == 0) yield_until(page_now() + kYieldEvery);
-    fps_ = -1;
 }
 
 }  // namespace webhost

@@ -3,9 +3,9 @@
 // page) it runs headless, with --dump written through node's file system.
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 
 #include "dump.h"
+#include "message.h"
 #include "page.h"
 #include "page_backend.h"
 #include "run.h"
@@ -49,17 +49,9 @@ private:
     FinalFrame& keep_;
 };
 
-// What only a desktop can do.
-std::string unavailable(const Options& options) {
-    if (!options.screenshot.empty()) return "--screenshot is not available here (the page has a Screenshot button)";
-    if (!options.record_gif.empty()) return "--record is not available here";
-    if (!options.record_raw.empty()) return "--record-raw is not available here";
-    return {};
-}
-
 // A run that ends before the program starts: the message, and the page told.
 int refuse(const char* name, const std::string& error, int status) {
-    std::cerr << name << ": " << error << "\n";
+    print_message(name, error);
     if (webhost::page_present()) {
         static std::uint8_t nothing[kDumpBytes];
         webhost::page_finished(status, nothing, kDumpBytes);
@@ -69,17 +61,18 @@ int refuse(const char* name, const std::string& error, int status) {
 
 }  // namespace
 
-int run(int argc, char** argv, const char* name, void (*program)()) {
+namespace {
+
+int run_host(int argc, char** argv, const char* name, void (*program)()) {
     Options options;
     std::string error;
-    if (!parse_options(argc, argv, options, error)) return refuse(name, error, 2);
-    if (options.help) {
-        std::cout << usage(name);
+    const bool page = webhost::page_present();
+    if (!parse_options(argc, argv, options, error, HostFamily{true, page})) return refuse(name, error, 2);
+    if (options.help || options.help_markdown) {
+        print_out(options.help ? usage(name, HostFamily{true, page}) : options_markdown());
         return 0;
     }
-    error = unavailable(options);
-    const bool page = webhost::page_present();
-    if (error.empty() && !page && !options.headless)
+    if (!page && !options.headless)
         error = "there is no page to draw on under node: add --headless with --keys or --frames";
     if (!error.empty()) return refuse(name, error, 2);
     Replay replay;
@@ -87,9 +80,11 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     // On the page the backend keeps the pace itself, giving the browser the thread while it
     // waits; headless under node the host's pacer may block as it does natively.
     PaceControl pace(pace_of(options));
+    std::unique_ptr<Input> script = scripted_input(options, options.replay.empty() ? nullptr : &replay);
     std::unique_ptr<webhost::PageBackend> canvas;
     std::unique_ptr<Backend> headless;
-    if (page && !options.headless) canvas = std::make_unique<webhost::PageBackend>();
+    if (page && !options.headless)
+        canvas = std::make_unique<webhost::PageBackend>(script.get(), options.replay.empty());
     else headless = std::make_unique<HeadlessBackend>();
 
     static FinalFrame final_frame;  // 64 KB: off the small wasm stack
@@ -98,13 +93,20 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     parts.backend = canvas ? static_cast<Backend*>(canvas.get()) : headless.get();
     parts.recorders.push_back(std::make_unique<EndCapture>(options.dump, final_frame));
     parts.pace = (canvas || pace.fps() <= 0) ? nullptr : &pace;
-    parts.replay = options.replay.empty() ? nullptr : &replay;
+    parts.input = canvas ? canvas->input() : script.get();
+    if (!options.replay.empty()) parts.clock = replay.clock;
     int status = run_session(options, name, program, std::move(parts));
     // A failed run makes no end capture: the page gets the machine as the failure left it.
     if (!final_frame.captured) final_frame.take(current_frame());
     if (canvas) canvas->show(final_frame.frame());
     if (page) webhost::page_finished(status, final_frame.bytes, kDumpBytes);
     return status;
+}
+
+}  // namespace
+
+int run(int argc, char** argv, const char* name, void (*program)()) {
+    return with_memory_guard(name, [&] { return run_host(argc, argv, name, program); });
 }
 
 }  // namespace pc

@@ -5,21 +5,12 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "pc.h"
 
 namespace vgakit {
 
 namespace {
 
 constexpr int kOpaque = 128;  // alpha from which a sprite's pixel is drawn
-
-// The 8-bit colours the screen shows for a palette.
-std::array<std::array<std::uint8_t, 3>, 256> shown(const Palette6& palette) {
-    std::array<std::array<std::uint8_t, 3>, 256> out{};
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) out[i][c] = pc::dac_to_8bit(palette[i][c]);
-    return out;
-}
 
 // A pixel's colour as mapping takes it: a sprite's transparent pixel has none (false).
 bool pixel_colour(const std::uint8_t* p, bool sprite, int out[3]) {
@@ -34,7 +25,8 @@ bool pixel_colour(const std::uint8_t* p, bool sprite, int out[3]) {
 
 class Nearest {
 public:
-    Nearest(const Palette6& palette, int first) : colours_(shown(palette)), first_(first) {}
+    Nearest(const Palette6& palette, int first)
+        : colours_(shown_palette(reinterpret_cast<const std::uint8_t*>(palette.data()))), first_(first) {}
     std::uint8_t operator()(const std::uint8_t rgb[3]) {
         const std::uint32_t key = std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
         // Pictures repeat their colours: the search of 256 entries is done once for each.
@@ -50,7 +42,7 @@ public:
     const std::uint8_t* colour(int index) const { return colours_[index].data(); }
 
 private:
-    std::array<std::array<std::uint8_t, 3>, 256> colours_;
+    Palette8 colours_;
     int first_;
     std::unordered_map<std::uint32_t, std::uint8_t> cache_;
 };

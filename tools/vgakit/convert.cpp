@@ -26,8 +26,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kRawTextureBytes = 768 + 256 * 256;
-constexpr std::size_t kPcxHeaderBytes = 128;
-constexpr std::size_t kSpriteHeaderBytes = 785;  // version, signature, palette, highest number
 constexpr long kMaxBlockPixels = kro::kMaxBlockBytes - 4;
 // No data file of ours comes near this; it keeps a wrong argument from filling memory.
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
@@ -62,39 +60,25 @@ bool read_all(const std::string& path, Bytes& bytes, std::string& error) {
     return !failed;
 }
 
-int word(const Bytes& b, std::size_t at) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)));
-}
-
 bool fits_block(long w, long h) { return w >= 1 && h >= 1 && w <= 32767 && h <= 32767 && w * h <= kMaxBlockPixels; }
 
 std::string size_text(long w, long h) { return std::to_string(w) + " x " + std::to_string(h); }
 
 // --- PCX ------------------------------------------------------------------------------
 
-struct PcxFacts {
-    int version = 0, encoding = 0, per_line = 0;
-    long width = 0, height = 0;
-    std::size_t palette_at = 0;  // where the 768 palette bytes begin
-};
-
 // Whether bytes are a 256-colour PCX picture that the toolkit loads exactly: a header it
 // accepts, rows that the data holds in full and the palette after them.
-bool check_pcx(const std::string& name, const Bytes& b, PcxFacts& facts, std::string& error) {
-    if (b.size() < kPcxHeaderBytes || b[0] != 10) {
+bool check_pcx(const std::string& name, const Bytes& b, kro::pcx_facts& facts, std::string& error) {
+    facts = kro::kroexaminepcx(b.data(), b.size());
+    if (!facts.whole_header || facts.manufacturer != 10) {
         error = name + ": not a PCX picture";
         return false;
     }
-    if (b[3] != 8 || b[65] != 1) {
-        error = name + ": a PCX picture of " + std::to_string(b[3]) + " bits per pixel in " + std::to_string(b[65]) +
-                " planes; only 256-colour pictures (8 bits, 1 plane) are supported";
+    if (facts.bits != 8 || facts.planes != 1) {
+        error = name + ": a PCX picture of " + std::to_string(facts.bits) + " bits per pixel in " +
+                std::to_string(facts.planes) + " planes; only 256-colour pictures (8 bits, 1 plane) are supported";
         return false;
     }
-    facts.version = b[1];
-    facts.encoding = b[2];
-    facts.per_line = word(b, 66) & 0xFFFF;
-    facts.width = long{word(b, 8)} - word(b, 4) + 1;
-    facts.height = long{word(b, 10)} - word(b, 6) + 1;
     if (facts.width < 1 || facts.height < 1) {
         error = name + ": the picture's extents are reversed (" + size_text(facts.width, facts.height) + ")";
         return false;
@@ -104,111 +88,56 @@ bool check_pcx(const std::string& name, const Bytes& b, PcxFacts& facts, std::st
                 std::to_string(kMaxBlockPixels) + " pixels)";
         return false;
     }
-    // Walk the rows by the loader's rules to find where the palette must start.
-    const long row_bytes = facts.per_line > facts.width ? facts.per_line : facts.width;
-    std::size_t pos = kPcxHeaderBytes;
-    for (long r = 0; r < facts.height; ++r) {
-        for (long x = 0; x < row_bytes;) {
-            if (pos >= b.size()) {
-                error = name + ": the file ends inside the picture data (row " + std::to_string(r) + ")";
-                return false;
-            }
-            const std::uint8_t code = b[pos++];
-            if (code >= 0xC0) {
-                if (pos >= b.size()) {
-                    error = name + ": the file ends inside the picture data (row " + std::to_string(r) + ")";
-                    return false;
-                }
-                ++pos;
-                x += code - 0xC0;
-            } else {
-                ++x;
-            }
-        }
+    if (facts.whole_rows < facts.height) {
+        error = name + ": the file ends inside the picture data (row " + std::to_string(facts.whole_rows) + ")";
+        return false;
     }
-    if (b.size() - pos < 769) {
+    if (!facts.whole_palette) {
         error = name + ": no 256-colour palette after the picture data";
         return false;
     }
-    if (b[pos] != 12) {
-        error = name + ": the byte after the picture data is " + std::to_string(b[pos]) + ", not the palette marker 12";
+    if (!facts.marker) {
+        error = name + ": the byte after the picture data is " + std::to_string(b[facts.data_end]) +
+                ", not the palette marker 12";
         return false;
     }
-    facts.palette_at = pos + 1;
     return true;
 }
 
 // --- Sprite files ---------------------------------------------------------------------
 
-struct SpriteFacts {
-    int version = 0, first = 0, highest = 0;
-    struct Image {
-        int number;
-        long width, height;
-    };
-    std::vector<Image> images;  // present sprites, in number order
-};
-
-bool has_sprite_signature(const Bytes& b) {
-    static const char sig[] = " sprite file ";
-    if (b.size() < 15) return false;
-    for (int i = 0; i < 13; ++i) {
-        int c = b[2 + i];
-        if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
-        if (c != sig[i]) return false;
-    }
-    return true;
-}
-
 // Whether bytes are a sprite file whose every record is whole and of a size a block holds.
-bool check_sprites(const std::string& name, const Bytes& b, SpriteFacts& facts, std::string& error) {
-    if (!has_sprite_signature(b)) {
+bool check_sprites(const std::string& name, const Bytes& b, kro::sprite_file_facts& facts, std::string& error) {
+    using stop = kro::sprite_file_facts::stop;
+    facts = kro::kroexaminesprites(b.data(), b.size());
+    if (!facts.signature) {
         error = name + ": not a sprite file (no \" Sprite File \" signature)";
         return false;
     }
-    if (b.size() < kSpriteHeaderBytes) {
+    if (!facts.whole_header) {
         error = name + ": the file ends inside its palette or before the highest sprite number";
         return false;
     }
-    facts.version = word(b, 0);
-    facts.first = facts.version <= 3 ? 1 : 0;
-    facts.highest = word(b, 783);
-    std::size_t pos = kSpriteHeaderBytes;
-    for (int n = facts.first; n <= facts.highest; ++n) {
-        const std::string which = "sprite " + std::to_string(n);
-        if (b.size() - pos < 2) {
-            error = name + ": the file ends before the record of " + which;
-            return false;
-        }
-        const int flag = word(b, pos);
-        pos += 2;
-        if (flag != 1) continue;
-        if (b.size() - pos < 4) {
-            error = name + ": the file ends inside the record of " + which;
-            return false;
-        }
-        const long w = word(b, pos), h = word(b, pos + 2);
-        pos += 4;
-        if (!fits_block(w, h)) {
-            error = name + ": " + which + " is " + size_text(w, h) + ", not a size a block holds";
-            return false;
-        }
-        if (b.size() - pos < static_cast<std::size_t>(w * h)) {
-            error = name + ": the file ends inside the pixels of " + which;
-            return false;
-        }
-        pos += static_cast<std::size_t>(w * h);
-        facts.images.push_back({n, w, h});
+    const std::string which = "sprite " + std::to_string(facts.stop_number);
+    switch (facts.stopped) {
+        case stop::none: return true;
+        case stop::before_record: error = name + ": the file ends before the record of " + which; break;
+        case stop::inside_record: error = name + ": the file ends inside the record of " + which; break;
+        case stop::bad_size:
+            error = name + ": " + which + " is " + size_text(facts.stop_width, facts.stop_height) +
+                    ", not a size a block holds";
+            break;
+        case stop::inside_pixels: error = name + ": the file ends inside the pixels of " + which; break;
     }
-    return true;
+    return false;
 }
 
 // --- PNG side -------------------------------------------------------------------------
 
 void palette_to_png(const kro::color* pal, IndexedImage& image) {
     image.palette_size = 256;
-    for (int i = 0; i < 256; ++i)
-        image.palette[i] = {pc::dac_to_8bit(pal[i].r), pc::dac_to_8bit(pal[i].g), pc::dac_to_8bit(pal[i].b)};
+    static_assert(sizeof(kro::color) == 3, "a kro::color is its three DAC values");
+    image.palette = shown_palette(reinterpret_cast<const std::uint8_t*>(pal));
 }
 
 void palette_to_kro(const Palette6& palette, kro::color* pal) {
@@ -264,7 +193,7 @@ bool read_palette_file(const std::string& path, Palette6& palette, std::string& 
         palette = palette_of(image);
         return true;
     }
-    if (has_sprite_signature(bytes)) {
+    if (kro::kroexaminesprites(bytes.data(), bytes.size()).signature) {
         // The palette as the sprite loader gives it, from a header that holds it whole.
         if (bytes.size() < 15 + 768) {
             error = path + ": the sprite file ends inside its palette";
@@ -274,9 +203,9 @@ bool read_palette_file(const std::string& path, Palette6& palette, std::string& 
         return true;
     }
     if (!bytes.empty() && bytes[0] == 10) {
-        PcxFacts facts;
+        kro::pcx_facts facts;
         if (!check_pcx(path, bytes, facts, error)) return false;
-        for (int i = 0; i < 768; ++i) palette[i / 3][i % 3] = bytes[facts.palette_at + i] >> 2;
+        for (int i = 0; i < 768; ++i) palette[i / 3][i % 3] = bytes[facts.data_end + 1 + i] >> 2;
         return true;
     }
     if (bytes.size() == kRawTextureBytes) {
@@ -316,7 +245,7 @@ int cmd_pcx2png(const Args& args) {
     if (args.size() != 2) return usage("pcx2png IN.pcx OUT.png");
     Bytes bytes;
     std::string error;
-    PcxFacts facts;
+    kro::pcx_facts facts;
     if (!read_all(args[0], bytes, error) || !check_pcx(args[0], bytes, facts, error)) return failure(error);
     kro::color pal[256];
     kro::block b = kro::kroloadpcx256(args[0].c_str(), pal);
@@ -364,7 +293,7 @@ int cmd_spr2png(const Args& args) {
     const std::string& dir = words[1];
     Bytes bytes;
     std::string error;
-    SpriteFacts facts;
+    kro::sprite_file_facts facts;
     if (!read_all(in, bytes, error) || !check_sprites(in, bytes, facts, error)) return failure(error);
     if (facts.images.empty()) return failure(in + ": the file holds no images");
     std::error_code ec;
@@ -476,18 +405,18 @@ int cmd_info(const Args& args) {
     Bytes bytes;
     std::string error;
     if (!read_all(name, bytes, error)) return failure(error);
-    if (has_sprite_signature(bytes)) {
-        SpriteFacts facts;
+    if (kro::kroexaminesprites(bytes.data(), bytes.size()).signature) {
+        kro::sprite_file_facts facts;
         if (!check_sprites(name, bytes, facts, error)) return failure(error);
         std::printf("%s: sprite file, version %d, sprite numbers %d..%d, %zu image%s\n", name.c_str(), facts.version,
                     facts.first, facts.highest, facts.images.size(), facts.images.size() == 1 ? "" : "s");
-        for (const auto& im : facts.images) std::printf("  sprite %d: %ld x %ld\n", im.number, im.width, im.height);
+        for (const auto& im : facts.images) std::printf("  sprite %d: %d x %d\n", im.number, im.width, im.height);
         return 0;
     }
     if (!bytes.empty() && bytes[0] == 10) {
-        PcxFacts facts;
+        kro::pcx_facts facts;
         if (!check_pcx(name, bytes, facts, error)) return failure(error);
-        std::printf("%s: PCX picture, version %d, %ld x %ld, 256 colours, %d bytes per line%s\n", name.c_str(),
+        std::printf("%s: PCX picture, version %d, %d x %d, 256 colours, %d bytes per line%s\n", name.c_str(),
                     facts.version, facts.width, facts.height, facts.per_line,
                     facts.encoding == 1 ? "" : " (encoding field not 1; decoded as run-length all the same)");
         return 0;

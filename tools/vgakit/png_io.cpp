@@ -9,10 +9,18 @@
 #include <memory>
 #include <new>
 
+#include "pc.h"
 #include "png_handlers.h"
 #include "pngio.h"
 
 namespace vgakit {
+
+Palette8 shown_palette(const std::uint8_t* dac) {
+    Palette8 out{};
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) out[i][c] = pc::dac_to_8bit(dac[i * 3 + c]);
+    return out;
+}
 
 namespace {
 
