@@ -24,7 +24,9 @@
   var page = null;  // the hooks of the run in progress
   var runs = 0;
 
-  var api = window.mode13 = {program: name, finished: null, runs: 0};
+  // work: {frames, ms} of the program's own time this run; onWork(frames, ms), when set,
+  // hears each new stretch of it.
+  var api = window.mode13 = {program: name, finished: null, runs: 0, firstFrameAt: null, work: null, onWork: null};
 
   function setStatus(text, error) {
     $('status').textContent = text;
@@ -44,6 +46,7 @@
       var v = params.get(k);
       if (v !== null) args.push('--' + k, v);
     });
+    if (params.has('bench')) args.push('--bench');  // the frames/s line, on the console
     return args;
   }
 
@@ -130,6 +133,8 @@
     ctx.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, 320 * 200 * 4), 320, 200), 0, 0);
     page.frame = frame;
     var now = performance.now();
+    // Milliseconds from navigation to the first frame on the canvas.
+    if (api.firstFrameAt === null) api.firstFrameAt = now;
     if (now - shown.time >= 500) {
       if (shown.time) shown.rate = (frame - shown.frame) * 1000 / (now - shown.time);
       shown.time = now;
@@ -223,11 +228,19 @@
     var resolve;
     api.finished = new Promise(function(r) { resolve = r; });
     api.runs = runs;
+    api.work = {frames: 0, ms: 0};
     var errors = [];
     page = {
       keys: [], fps: currentFps, paused: false, steps: 0, frame: 0, ended: false,
       takeKey: function() { return page.keys.length ? page.keys.shift() : -1; },
       draw: draw,
+      // The program's own time (waits, yields and drawing left out) for the frames it ran
+      // since the last call: the honest measure of what it could run unpaced.
+      work: function(frames, ms) {
+        api.work.frames += frames;
+        api.work.ms += ms;
+        if (api.onWork) api.onWork(frames, ms);
+      },
       soon: function(f) { soonQueue.push(f); channel.port2.postMessage(0); },
       finished: function(status, dump) {
         page.ended = true;
