@@ -278,7 +278,8 @@ std::string printable(std::string_view text) {
 
 void warn(const std::string& message) {
     // One line whatever the message holds, written at once: the run goes on after it.
-    std::fprintf(stderr, "%s\n", printable(message).c_str());
+    const std::string name = host ? host->program_name() : std::string();
+    std::fprintf(stderr, "%s\n", printable(name.empty() ? message : name + ": " + message).c_str());
     std::fflush(stderr);
 }
 
