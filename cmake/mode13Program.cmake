@@ -13,7 +13,7 @@ function(mode13_add_program name)
     # looks there when there is none beside the program.
     set(where ${CMAKE_CURRENT_BINARY_DIR}/${name}_window_dir.cpp)
     file(GENERATE OUTPUT ${where}
-         CONTENT "// Made by mode13_add_program: the kit's window module.\nextern \"C\" const char mode13_window_dir[] = \"${MODE13_WINDOW_DIR}\";\n")
+         CONTENT "// Made by mode13_add_program: where the kit's window module is.\nextern \"C\" const char* mode13_window_dir() { return \"${MODE13_WINDOW_DIR}\"; }\n")
     target_sources(${name} PRIVATE ${where})
   endif()
   target_compile_features(${name} PRIVATE cxx_std_20)
