@@ -376,8 +376,8 @@ std::string usage(const char* program, HostFamily family) {
     text +=
         "\n"
         "Exit status: 0 after a normal run, 1 for a data file or an output that failed, 2 for a\n"
-        "usage mistake or a replay the run left, 3 when the window's Ctrl+Q quit, 128 + the signal\n"
-        "for a run ended by one.\n";
+        "usage mistake or a replay the run left";
+    text += family.web ? ".\n" : ", 3 when the window's Ctrl+Q quit, 128 + the signal\nfor a run ended by one.\n";
     if (!family.web)
         text +=
             "\n"

@@ -89,8 +89,14 @@ public:
         return r;
     }
 
+    // Any thread: the steady figure of what the program could reach unpaced, as the run's
+    // trials measure it (see could_run.h); 0 until the first.
+    void set_could_run(double fps) { could_run_.store(fps, std::memory_order_relaxed); }
+    double could_run() const { return could_run_.load(std::memory_order_relaxed); }
+
 private:
     std::atomic<double> fps_;
+    std::atomic<double> could_run_{0};
     std::atomic<bool> released_{false};
     std::atomic<std::uint64_t> busy_ns_{0};
     std::atomic<std::uint64_t> frames_{0};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "could_run.h"
 #include "options.h"
 #include "pace.h"
 #include "replay.h"
@@ -27,10 +28,11 @@ std::unique_ptr<Input> scripted_input(const Options& options, const Replay* repl
 struct RunParts {
     Backend* backend = nullptr;
     std::vector<std::unique_ptr<Recorder>> recorders;
-    PaceControl* pace = nullptr;  // null: unlimited
-    Input* input = nullptr;       // null: no key ever comes
-    std::optional<long> clock;    // a replay's clock (unset: --clock, or the real time)
-    std::string program_dir;      // the executable's directory, where data is looked for (empty: none)
+    PaceControl* pace = nullptr;    // null: unlimited
+    Input* input = nullptr;         // null: no key ever comes
+    std::optional<long> clock;      // a replay's clock (unset: --clock, or the real time)
+    std::string program_dir;        // the executable's directory, where data is looked for (empty: none)
+    CouldRun* could_run = nullptr;  // the could-run trials of a paced run (null: none)
 };
 
 // Runs program on a fresh machine with parts.backend showing it and the recorders

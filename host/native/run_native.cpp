@@ -10,6 +10,7 @@
 #include "recorders.h"
 #include "run.h"
 #include "session.h"
+#include "trials.h"
 #include "window.h"
 
 namespace pc {
@@ -120,6 +121,9 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     parts.input = backend->input() ? backend->input() : script.get();
     if (!options.replay.empty()) parts.clock = replay.clock;
     parts.program_dir = program_dir;
+    // What the program could run at, measured while a pace is set (see could_run.h).
+    ForkTrials trials(pace);
+    parts.could_run = parts.pace ? &trials : nullptr;
     int status = run_session(options, name, program, std::move(parts));
     backend.reset();
     return status;

@@ -199,7 +199,6 @@ private:
 
     Clock::time_point title_time_{};
     std::uint64_t title_number_ = 0;
-    PaceControl::Reading title_reading_{};
     double fps_ = 0;
     double could_ = 0;
     std::uint64_t paused_at_ = 0;  // the frame the program stopped at (guarded by m_)
@@ -543,7 +542,6 @@ void WindowBackend::key_down(const SDL_KeyboardEvent& k) {
             // The figures start afresh at the new pace.
             title_time_ = Clock::now();
             title_number_ = number_.load(std::memory_order_relaxed);
-            title_reading_ = pace_.read();
             update_title(title_time_, true);
             break;
         }
@@ -573,7 +571,6 @@ void WindowBackend::set_paused(bool paused) {
     // The figures leave the paused time out.
     title_time_ = Clock::now();
     title_number_ = number_.load(std::memory_order_relaxed);
-    title_reading_ = pace_.read();
     update_title(title_time_, true);
 }
 
@@ -666,17 +663,13 @@ void WindowBackend::update_title(Clock::time_point now, bool now_please) {
     bool paused = paused_flag_.load(std::memory_order_relaxed);
     if (dt < 0.5 && !paused && title_number_ != 0 && !now_please) return;
     std::uint64_t n = number_.load(std::memory_order_relaxed);
-    PaceControl::Reading r = pace_.read();
     if (dt >= 0.5 && !paused) {
         fps_ = static_cast<double>(n - title_number_) / dt;
-        // What the program could reach: its frames over its own time, the waits left out.
-        double busy = r.busy_seconds - title_reading_.busy_seconds;
-        if (r.frames > title_reading_.frames && busy > 0)
-            could_ = static_cast<double>(r.frames - title_reading_.frames) / busy;
         title_time_ = now;
         title_number_ = n;
-        title_reading_ = r;
     }
+    // What the program could reach unpaced: the steady figure of its trials (could_run.h).
+    could_ = pace_.could_run();
     std::string title;
     const char* dash = " - ";
     if (paused) {

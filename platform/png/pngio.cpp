@@ -66,6 +66,11 @@ bool write_indexed(const std::string& path, std::uint32_t width, std::uint32_t h
             sig.red = sig.green = sig.blue = static_cast<png_byte>(extras.sbit);
             png_set_sBIT(png, info, &sig);
         }
+        if (extras.transparent_0) {
+            // Entries past the list are opaque: one alpha value says it all.
+            png_byte alpha[1] = {0};
+            png_set_tRNS(png, info, alpha, 1, nullptr);
+        }
         if (extras.phys_x > 0 && extras.phys_y > 0)
             png_set_pHYs(png, info, extras.phys_x, extras.phys_y, PNG_RESOLUTION_UNKNOWN);
         png_write_info(png, info);

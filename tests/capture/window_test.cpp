@@ -387,11 +387,11 @@ TEST(Window, QuittingOrADestroyedWindowFinishesEveryRecording) {
     if (!x.all()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup test installs them)";
     ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
     struct Case {
-        std::vector<std::string> words;  // xdotool's, the window's id after them
+        std::vector<std::string> words;  // xdotool's (a window command gets the window's id)
         int status;
     };
     const Case cases[] = {
-        {{"key", "--window"}, kQuit},
+        {{"key", "ctrl+q"}, kQuit},
         {{"windowclose"}, 0},
     };
     for (const Case& c : cases) {
@@ -416,8 +416,11 @@ TEST(Window, QuittingOrADestroyedWindowFinishesEveryRecording) {
             return !ec && size > 100000;
         })) << "nothing recorded";
         std::vector<std::string> words = c.words;
-        words.push_back(window);
-        if (words[0] == "key") words.push_back("ctrl+q");
+        // Keys go where the pointer is (there is no window manager to give focus), and not
+        // to the window by its id: it is gone before the key's release.
+        if (words[0] == "key")
+            ASSERT_EQ(testsupport::run(x.xdotool, {"mousemove", "--window", window, "20", "20"}).status, 0);
+        else words.push_back(window);
         auto sent = testsupport::run(x.xdotool, words);
         ASSERT_EQ(sent.status, 0) << sent.err;
         EXPECT_EQ(program.wait(10), c.status);

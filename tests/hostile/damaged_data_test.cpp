@@ -103,7 +103,7 @@ void run_vgakit_on(const std::string& dir, const std::string& file) {
     expect_vgakit_clean_end({"info", path});
     if (any || file == "tmap.raw") expect_vgakit_clean_end({"raw2png", path, out + ".png"});
     if (any || file == "lunar.pcx") expect_vgakit_clean_end({"pcx2png", path, out + ".png"});
-    if (any || file == "anim.spr") expect_vgakit_clean_end({"spr2png", path, out, "--sheet"});
+    if (any || file == "anim.spr") expect_vgakit_clean_end({"spr2png", path, "--sheet", out + ".png"});
     if (any || file == "input.png") {
         expect_vgakit_clean_end({"png2pcx", path, out + ".pcx"});
         expect_vgakit_clean_end({"png2raw", path, out + ".raw"});

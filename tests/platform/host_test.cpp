@@ -610,7 +610,8 @@ TEST(HostOptions, TheReadmeTableIsTheOneMadeFromTheList) {
 TEST(HostExecutable, UsageMistakesExitWithStatusTwoAndOneLine) {
     for (const auto& args : {std::vector<std::string>{"--headless"}, std::vector<std::string>{"--nope"},
                              std::vector<std::string>{"--headless", "--keys", "1", "--screenshot", "x.jpg"},
-                             std::vector<std::string>{"--headless", "--keys", "1", "--record-raw", "-", "--bench"}}) {
+                             std::vector<std::string>{"--headless", "--keys", "1", "--record-raw", "-", "--bench"},
+                             std::vector<std::string>{"--headless", "--keys", "1", "--fps", "1e-20"}}) {
         auto r = testsupport::run("shadeline1", args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

@@ -29,6 +29,9 @@ constexpr std::size_t kRawTextureBytes = 768 + 256 * 256;
 constexpr long kMaxBlockPixels = kro::kMaxBlockBytes - 4;
 // No data file of ours comes near this; it keeps a wrong argument from filling memory.
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+// What the sprite programs take: 30 frames and a background of a whole screen.
+constexpr std::size_t kSceneFrames = 30;
+constexpr std::uint32_t kSceneWidth = 320, kSceneHeight = 200;
 // The largest sprite sheet spr2png writes.
 constexpr std::uint64_t kMaxSheetPixels = 1u << 26;
 
@@ -155,12 +158,13 @@ Bytes block_of(std::uint32_t width, std::uint32_t height, const std::vector<std:
     return rec;
 }
 
-// Reads a PNG that fits a block.
+// Reads a PNG that fits a block (what holds any picture of the toolkit's).
 bool read_block_png(const std::string& path, Picture& picture, std::string& error) {
-    if (!read_picture(path, picture, error, static_cast<std::size_t>(kMaxBlockPixels))) return false;
+    if (!read_picture(path, picture, error)) return false;
     if (!fits_block(picture.rgba.width, picture.rgba.height)) {
         error = path + ": " + size_text(picture.rgba.width, picture.rgba.height) +
-                " pixels; a side of more than 32767 does not fit a block";
+                " pixels is too large: a picture holds at most " + std::to_string(kMaxBlockPixels) +
+                " pixels, a side at most 32767 (a whole screen is 320 x 200)";
         return false;
     }
     return true;
@@ -225,6 +229,8 @@ int take_fit_options(Args& args, FitOptions& options) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--dither") {
             options.dither = true;
+        } else if (args[i] == "--keep-black") {
+            options.keep_black = true;
         } else if (args[i] == "--palette") {
             if (i + 1 == args.size()) return 2;
             palette_file = args[++i];
@@ -237,6 +243,9 @@ int take_fit_options(Args& args, FitOptions& options) {
     if (!palette_given) return 0;
     std::string error;
     if (!read_palette_file(palette_file, options.palette, error)) return failure(error);
+    // A given palette is used as it is: one whose entry 0 is a colour cannot keep it black.
+    if (options.keep_black && options.palette[0] != std::array<std::uint8_t, 3>{0, 0, 0})
+        return failure(palette_file + ": entry 0 of its palette is not black, which --keep-black asks for");
     options.has_palette = true;
     return 0;
 }
@@ -261,7 +270,7 @@ int cmd_pcx2png(const Args& args) {
 }
 
 int cmd_png2pcx(const Args& args) {
-    const char* text = "png2pcx IN.png OUT.pcx [--palette FILE] [--dither]";
+    const char* text = "png2pcx IN.png OUT.pcx [--palette FILE] [--dither] [--keep-black]";
     Args words = args;
     FitOptions options;
     if (const int status = take_fit_options(words, options); status != 0) return status == 2 ? usage(text) : status;
@@ -280,25 +289,34 @@ int cmd_png2pcx(const Args& args) {
 }
 
 int cmd_spr2png(const Args& args) {
-    const char* text = "spr2png IN.spr OUTDIR [--sheet]";
+    const char* text = "spr2png IN.spr OUTDIR | spr2png IN.spr --sheet OUT.png";
     std::vector<std::string> words;
+    std::string sheet_file;
     bool sheet = false;
-    for (const auto& a : args) {
-        if (a == "--sheet") sheet = true;
-        else if (a.size() > 1 && a[0] == '-') return usage(text);
-        else words.push_back(a);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--sheet") {
+            if (sheet || i + 1 == args.size()) return usage(text);
+            sheet = true;
+            sheet_file = args[++i];
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return usage(text);
+        } else {
+            words.push_back(args[i]);
+        }
     }
-    if (words.size() != 2) return usage(text);
+    if (words.size() != (sheet ? 1u : 2u)) return usage(text);
     const std::string& in = words[0];
-    const std::string& dir = words[1];
+    const std::string dir = sheet ? std::string() : words[1];
     Bytes bytes;
     std::string error;
     kro::sprite_file_facts facts;
     if (!read_all(in, bytes, error) || !check_sprites(in, bytes, facts, error)) return failure(error);
     if (facts.images.empty()) return failure(in + ": the file holds no images");
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return failure("cannot create " + dir + ": " + ec.message());
+    if (!sheet) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) return failure("cannot create " + dir + ": " + ec.message());
+    }
 
     kro::color pal[256];
     std::vector<kro::block> sprites(static_cast<std::size_t>(facts.highest) + 1, nullptr);
@@ -321,7 +339,7 @@ int cmd_spr2png(const Args& args) {
             image.pixels.assign(b + 4, b + 4 + im.width * im.height);
             char file[32];
             std::snprintf(file, sizeof file, "sprite-%02d.png", im.number);
-            if (!write_indexed_png(dir + "/" + file, image, true, error)) return failure(error);
+            if (!write_indexed_png(dir + "/" + file, image, true, error, true)) return failure(error);
         }
         return 0;
     }
@@ -351,7 +369,7 @@ int cmd_spr2png(const Args& args) {
             std::memcpy(image.pixels.data() + (y0 + static_cast<std::uint64_t>(y)) * image.width + x0,
                         b + 4 + y * im.width, static_cast<std::size_t>(im.width));
     }
-    if (!write_indexed_png(dir + "/sheet.png", image, true, error)) return failure(error);
+    if (!write_indexed_png(sheet_file, image, true, error, true)) return failure(error);
     return 0;
 }
 
@@ -396,6 +414,65 @@ int cmd_png2spr(const Args& args) {
                              static_cast<std::int16_t>(first + static_cast<int>(frames) - 1),
                              static_cast<std::int16_t>(version)))
         return failure("cannot write " + words[0]);
+    return 0;
+}
+
+int cmd_png2scene(const Args& args) {
+    const char* text = "png2scene DIR --background BG.png FRAME.png... [--dither]";
+    std::string dir, background_file;
+    Args frame_files;
+    bool dither = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--background") {
+            if (!background_file.empty() || i + 1 == args.size()) return usage(text);
+            background_file = args[++i];
+        } else if (args[i] == "--dither") {
+            dither = true;
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return usage(text);
+        } else if (dir.empty()) {
+            dir = args[i];
+        } else {
+            frame_files.push_back(args[i]);
+        }
+    }
+    if (dir.empty() || background_file.empty() || frame_files.empty()) return usage(text);
+    if (frame_files.size() < kSceneFrames)
+        return failure(std::to_string(frame_files.size()) + " frame" + (frame_files.size() == 1 ? "" : "s") +
+                       "; the sprite programs animate " + std::to_string(kSceneFrames) + " (images 0..29)");
+
+    std::string error;
+    Picture background;
+    if (!read_picture(background_file, background, error)) return failure(error);
+    if (background.rgba.width != kSceneWidth || background.rgba.height != kSceneHeight)
+        return failure(background_file + ": " + size_text(background.rgba.width, background.rgba.height) +
+                       " pixels; the background is a whole screen, 320 x 200");
+    std::vector<Picture> frames(frame_files.size());
+    for (std::size_t k = 0; k < frames.size(); ++k)
+        if (!read_block_png(frame_files[k], frames[k], error)) return failure(error);
+
+    // The programs show the background with the sprite file's palette: one for both.
+    std::vector<const RgbaImage*> frame_pixels;
+    for (const Picture& f : frames) frame_pixels.push_back(&f.rgba);
+    Palette6 palette;
+    if (!choose_scene_palette(frame_pixels, background.rgba, palette, error)) return failure(error);
+    kro::color pal[256];
+    palette_to_kro(palette, pal);
+
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return failure("cannot create " + dir + ": " + ec.message());
+    std::vector<Bytes> records;
+    for (const Picture& f : frames)
+        records.push_back(block_of(f.rgba.width, f.rgba.height, map_to_palette(f.rgba, palette, {true, dither})));
+    std::vector<kro::block> sprites;
+    for (Bytes& r : records) sprites.push_back(r.data());
+    const std::string sprite_file = dir + "/anim.spr", picture_file = dir + "/lunar.pcx";
+    if (!kro::krosavesprites(sprite_file.c_str(), pal, sprites.data(), 0, static_cast<std::int16_t>(sprites.size() - 1),
+                             4))
+        return failure("cannot write " + sprite_file);
+    Bytes picture = block_of(kSceneWidth, kSceneHeight, map_to_palette(background.rgba, palette, {false, dither}));
+    if (!kro::krosavepcx256(picture_file.c_str(), picture.data(), pal)) return failure("cannot write " + picture_file);
     return 0;
 }
 

@@ -60,7 +60,9 @@ bool read_picture(const std::string& path, Picture& picture, std::string& error,
 bool read_picture_memory(const std::uint8_t* data, std::size_t size, const std::string& name, Picture& picture,
                          std::string& error, std::size_t max_pixels = 1u << 24);
 // Writes an 8-bit indexed PNG with a 256-entry palette; with sbit6, an sBIT chunk of 6
-// (palettes that came from 6-bit DAC values).
-bool write_indexed_png(const std::string& path, const IndexedImage& image, bool sbit6, std::string& error);
+// (palettes that came from 6-bit DAC values); with transparent_0, a tRNS chunk that makes
+// entry 0 transparent (a sprite's colour 0).
+bool write_indexed_png(const std::string& path, const IndexedImage& image, bool sbit6, std::string& error,
+                       bool transparent_0 = false);
 
 }  // namespace vgakit

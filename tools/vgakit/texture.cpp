@@ -153,7 +153,7 @@ bool make_texture(const std::string& dir, std::string& error) {
 }
 
 int cmd_png2raw(const Args& args) {
-    const char* text = "png2raw IN.png OUT.raw [--palette FILE] [--dither]";
+    const char* text = "png2raw IN.png OUT.raw [--palette FILE] [--dither] [--keep-black]";
     Args words = args;
     FitOptions options;
     if (const int status = take_fit_options(words, options); status != 0) return status == 2 ? usage(text) : status;
