@@ -203,6 +203,24 @@
 
   // --- Runs -----------------------------------------------------------------------------------
   var factory = null;
+  // The module's code, fetched and compiled while its JavaScript and the data files load,
+  // rather than only once the JavaScript asks for it.
+  var compiled = null;
+  function compileModule() {
+    if (!compiled) {
+      var url = name + '.wasm';
+      compiled = (WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetch(url)) : Promise.reject())
+          .catch(function() {
+            // Served without the wasm type, or no streaming here: from the bytes.
+            return fetch(url).then(function(r) {
+              if (!r.ok) throw new Error('cannot load ' + url + ' (is the site built?)');
+              return r.arrayBuffer();
+            }).then(function(b) { return WebAssembly.compile(b); });
+          });
+      compiled.catch(function() { compiled = null; });  // a later run tries again
+    }
+    return compiled;
+  }
   function loadModule() {
     if (factory) return Promise.resolve(factory);
     return new Promise(function(resolve, reject) {
@@ -254,10 +272,15 @@
       },
     };
     var mine = page;
-    Promise.all([loadModule(), fetchData(files)]).then(function(got) {
+    Promise.all([loadModule(), fetchData(files), compileModule()]).then(function(got) {
       setStatus('running ' + name);
       canvas.focus();
       return got[0]({
+        instantiateWasm: function(imports, receive) {
+          WebAssembly.instantiate(got[2], imports).then(function(instance) { receive(instance, got[2]); },
+              function(e) { fail(e); });
+          return {};
+        },
         arguments: hostArguments(),
         page: mine,
         print: function(line) { console.log(line); },
@@ -269,12 +292,13 @@
           });
         }],
       });
-    }).catch(function(e) {
+    }).catch(fail);
+    function fail(e) {
       if (mine.ended) return;
       mine.ended = true;
       setStatus(String(e && e.message || e), true);
       resolve({status: -1, dump: null});
-    });
+    }
   }
 
   if (!Object.prototype.hasOwnProperty.call(PROGRAMS, name)) {
@@ -284,6 +308,7 @@
     api.finished = none;
     return;
   }
+  compileModule();
   document.title = name + ' \u2014 mode13';
   $('name').textContent = name;
   offerOwnFiles(PROGRAMS[name]);
