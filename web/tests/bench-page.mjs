@@ -46,9 +46,10 @@ try {
         const cdp = await browser.context.newCDPSession(page);
         await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
         await page.goto(`${base}play.html?program=${name}`);
-        await page.waitForFunction(() => window.mode13 && window.mode13.firstFrameAt !== null, null,
-            {timeout: DEADLINE});
-        times.push(await page.evaluate(() => window.mode13.firstFrameAt));
+        // A program the page does not offer ends at once, without a frame.
+        await page.waitForFunction(() => window.mode13 && (window.mode13.firstFrameAt !== null ||
+            window.mode13.runs === 0), null, {timeout: DEADLINE});
+        times.push(await page.evaluate(() => window.mode13.firstFrameAt ?? NaN));
         await page.close();
       }
       times.sort((a, b) => a - b);
