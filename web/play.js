@@ -5,14 +5,8 @@
 'use strict';
 
 (function() {
-  // The data files each program reads (from data/, or the visitor's own).
-  var PROGRAMS = {
-    shadeline1: [], shadeline2: [], shadeline3: [], flatpoly: [], gouraud: [], gouraudclip: [],
-    twirl: ['tmap.raw'], pyramid: ['tmap.raw'],
-    fullpage: ['anim.spr', 'lunar.pcx'], dirtyrect: ['anim.spr', 'lunar.pcx'],
-  };
-  // The window's pace and speed steps: 70 frames/s (the mode's refresh rate) unless fps=
-  // says otherwise; halving stops at 1, doubling past 10000 is unlimited (0).
+  // The speed steps: halving stops at 1, doubling past 10000 is unlimited (0). The pace
+  // starts at the program's watching pace from programs.json unless fps= says otherwise.
   var DEFAULT_FPS = 70, MIN_FPS = 1, MAX_FPS = 10000;
 
   var $ = function(id) { return document.getElementById(id); };
@@ -25,6 +19,13 @@
   var runs = 0;
 
   var api = window.mode13 = {program: name, finished: null, runs: 0};
+  var embedded = params.get('embed') === '1';  // a run inside compare.html
+  // The programs' descriptions, data files and watching paces: one entry per program.
+  api.programs = fetch('programs.json').then(function(r) {
+    if (!r.ok) throw new Error('cannot load programs.json (is the site built?)');
+    return r.json();
+  });
+  var info = null;  // this program's entry
 
   function setStatus(text, error) {
     $('status').textContent = text;
@@ -34,7 +35,7 @@
   // The pace to show and keep; a value the host refuses is reported by the program.
   function parseFps(text) {
     var f = Number(text);
-    return text !== null && text !== '' && isFinite(f) && f >= 0 ? f : DEFAULT_FPS;
+    return text !== null && text !== '' && isFinite(f) && f >= 0 ? f : (info && info.pace) || DEFAULT_FPS;
   }
 
   // The host options of the URL, as the native executable takes them.
@@ -59,7 +60,6 @@
   var PLAIN = {Enter: 13, Escape: 27, Backspace: 8};
 
   function codesFor(e) {
-    if (e.key === 'Tab') return e.shiftKey ? [0, 15] : [9];
     if (PLAIN[e.key] !== undefined) return [PLAIN[e.key]];
     if (EXTENDED[e.key] !== undefined) return [0, EXTENDED[e.key]];
     if (e.ctrlKey && !e.altKey && /^Key[A-Z]$/.test(e.code)) return [e.code.charCodeAt(3) - 64];
@@ -73,9 +73,17 @@
   function press(codes) {
     if (page && !page.ended) Array.prototype.push.apply(page.keys, codes);
   }
+  api.press = press;
+
+  // A control with the focus takes its keys as on any page (Tab, Enter, Space); the
+  // program hears keys only while the canvas or the page itself has the focus.
+  function onControl(target) {
+    return !!(target && target.closest && target !== canvas &&
+              target.closest('button, input, select, textarea, a, summary, [contenteditable], [tabindex]'));
+  }
 
   document.addEventListener('keydown', function(e) {
-    if (e.target && e.target.tagName === 'INPUT') return;
+    if (onControl(e.target) || e.key === 'Tab') return;
     var paused = page && page.paused;
     if (e.key === 'Enter' && e.altKey) toggleFullscreen();
     else if (e.key === 'F9') setFps(slower(currentFps));
@@ -126,9 +134,36 @@
   }
 
   // --- Screen ---------------------------------------------------------------------------------
-  function draw(rgba, frame) {
+  // The frame on the canvas, as --dump lays it out (64000 indices, then the 6-bit DAC),
+  // copied: the program goes on writing video memory as soon as it has the thread again.
+  var latest = {number: 0, dump: null};
+  function frameDrawn(number, pixels, dac) {
+    var dump = new Uint8Array(64768);
+    dump.set(pixels);
+    dump.set(dac, 64000);
+    latest = {number: number, dump: dump};
+    window.dispatchEvent(new CustomEvent('mode13-frame', {detail: {number: number}}));
+  }
+  api.frame = function() { return {number: latest.number, dump: latest.dump}; };
+
+  // What the program costs: from the moment it has the thread again (its first key query
+  // after a yield) to the next picture it hands over, the frames it ran in that time.
+  var work = {resumed: null, frame: 0};
+  function workDone(frame) {
+    var now = performance.now();
+    if (work.resumed !== null && !page.paused && frame > work.frame) {
+      window.dispatchEvent(new CustomEvent('mode13-work', {detail: {frames: frame - work.frame, ms: now - work.resumed}}));
+    }
+    work.resumed = null;
+    work.frame = frame;
+  }
+
+  function draw(rgba, frame, pixels, dac) {
+    workDone(frame);
     ctx.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, 320 * 200 * 4), 320, 200), 0, 0);
     page.frame = frame;
+    frameDrawn(frame, pixels, dac);
+    if (page.paused) showRate();  // the frame that pausing stopped at is the one now shown
     var now = performance.now();
     if (now - shown.time >= 500) {
       if (shown.time) shown.rate = (frame - shown.frame) * 1000 / (now - shown.time);
@@ -175,25 +210,56 @@
     }));
   }
 
+  // A chosen file is used from the next run (at once when none is running); "site's own"
+  // puts the site's copy back the same way.
   function offerOwnFiles(files) {
     files.forEach(function(f) {
+      var id = 'file-' + f.replace('.', '-');
       var label = document.createElement('label');
       label.textContent = 'Your own ' + f + ': ';
       var input = document.createElement('input');
       input.type = 'file';
-      input.id = 'file-' + f.replace('.', '-');
+      input.id = id;
+      var back = document.createElement('button');
+      back.id = id + '-site';
+      back.textContent = 'site\u2019s own';
+      back.title = 'Use the site\u2019s ' + f + ' again';
+      back.hidden = true;
+      function use(bytes, what) {
+        if (bytes) own[f] = bytes;
+        else delete own[f];
+        back.hidden = !bytes;
+        if (page && !page.ended) setStatus(what + ' is used from the next run.');
+        else start();
+      }
       input.onchange = function() {
         if (!input.files.length) return;
-        input.files[0].arrayBuffer().then(function(b) {
-          own[f] = new Uint8Array(b);
-          if (page && !page.ended) setStatus('Your ' + f + ' is used from the next run.');
-          else start();
-        });
+        input.files[0].arrayBuffer().then(function(b) { use(new Uint8Array(b), 'Your ' + f); });
+      };
+      back.onclick = function() {
+        input.value = '';
+        use(null, 'The site\u2019s ' + f);
       };
       label.appendChild(input);
       $('files').appendChild(label);
+      $('files').appendChild(back);
       $('files').appendChild(document.createTextNode(' '));
     });
+  }
+
+  // The host's messages name its options (--frames); the visitor wrote them in the URL
+  // (frames=-5), so a line names them as they stand there.
+  function inUrlTerms(line) {
+    return line.replace(/--([a-z][a-z-]*)/g, function(whole, option) {
+      var v = params.get(option);
+      return v === null ? whole : option + '=' + v;
+    });
+  }
+  function showMessage(line) {
+    var li = document.createElement('li');
+    li.textContent = line;
+    $('messages').appendChild(li);
+    $('messages').hidden = false;
   }
 
   // --- Runs -----------------------------------------------------------------------------------
@@ -213,34 +279,59 @@
   var soonQueue = [];
   channel.port1.onmessage = function() { var f = soonQueue.shift(); if (f) f(); };
 
+  // The status of a run that broke (a wasm trap, an exception, a module that did not load).
+  var BROKE = -1;
+  var breakRun = null;  // ends the run in progress as broken, with the error's text
+
   function start() {
     if (page && !page.ended) return;  // one run at a time
-    var files = PROGRAMS[name];
+    var files = info.data;
     if (runs === 0) currentFps = parseFps(params.get('fps'));
     runs++;
     $('again').hidden = true;
+    $('messages').textContent = '';
+    $('messages').hidden = true;
     setStatus('starting ' + name + '\u2026');
     var resolve;
     api.finished = new Promise(function(r) { resolve = r; });
     api.runs = runs;
+    api.keysTaken = 0;
+    work.resumed = null;
+    work.frame = 0;
     var errors = [];
     page = {
       keys: [], fps: currentFps, paused: false, steps: 0, frame: 0, ended: false,
-      takeKey: function() { return page.keys.length ? page.keys.shift() : -1; },
+      takeKey: function() {
+        if (work.resumed === null) work.resumed = performance.now();
+        if (!page.keys.length) return -1;
+        api.keysTaken++;
+        return page.keys.shift();
+      },
       draw: draw,
       soon: function(f) { soonQueue.push(f); channel.port2.postMessage(0); },
       finished: function(status, dump) {
-        page.ended = true;
-        var what = status === 0 ? name + ' ended after ' + page.frame + ' frames.'
+        if (mine.ended) return;
+        mine.ended = true;
+        var what = status === 0 ? name + ' ended after ' + mine.frame + ' frames.'
                                 : errors.join(' ') || name + ' ended with status ' + status + '.';
         setStatus(what, status !== 0);
-        $('again').hidden = false;
+        // Status 2 is a mistake in the URL: running it again would repeat it.
+        $('again').hidden = status === 2;
         $('pause').textContent = 'Pause';
         $('step').disabled = true;
         resolve({status: status, dump: dump});
       },
     };
     var mine = page;
+    breakRun = function(text) {
+      if (mine.ended) return;
+      mine.ended = true;
+      setStatus(name + ' broke: ' + text, true);
+      $('again').hidden = false;
+      $('pause').textContent = 'Pause';
+      $('step').disabled = true;
+      resolve({status: BROKE, dump: latest.dump});
+    };
     Promise.all([loadModule(), fetchData(files)]).then(function(got) {
       setStatus('running ' + name);
       canvas.focus();
@@ -248,7 +339,13 @@
         arguments: hostArguments(),
         page: mine,
         print: function(line) { console.log(line); },
-        printErr: function(line) { errors.push(line); console.warn(line); },
+        printErr: function(line) {
+          line = inUrlTerms(line);
+          errors.push(line);
+          if (!mine.ended) showMessage(line);
+          console.warn(line);
+        },
+        onAbort: function(what) { breakRun(String(what)); },
         preRun: [function(module) {
           module.FS.mkdir('/data');
           got[1].forEach(function(entry) {
@@ -258,22 +355,43 @@
       });
     }).catch(function(e) {
       if (mine.ended) return;
-      mine.ended = true;
-      setStatus(String(e && e.message || e), true);
-      resolve({status: -1, dump: null});
+      if (!errors.length) {
+        // Nothing was printed: the module itself did not load or start.
+        mine.ended = true;
+        setStatus(String(e && e.message || e), true);
+        resolve({status: BROKE, dump: null});
+      } else {
+        breakRun(String(e && e.message || e));
+      }
     });
   }
 
-  if (!Object.prototype.hasOwnProperty.call(PROGRAMS, name)) {
-    $('name').textContent = 'mode13';
-    setStatus(name ? 'There is no program called "' + name + '".' : 'No program chosen.', true);
-    var none = Promise.resolve({status: 2, dump: null});
-    api.finished = none;
-    return;
-  }
-  document.title = name + ' \u2014 mode13';
-  $('name').textContent = name;
-  offerOwnFiles(PROGRAMS[name]);
-  showRate();
-  start();
+  // A trap or an exception inside the program surfaces here (the module is entered again
+  // from timers and messages after every yield, so nothing on the page's side catches it).
+  window.addEventListener('error', function(e) {
+    if (breakRun) breakRun(String(e.error && e.error.message || e.message));
+  });
+  window.addEventListener('unhandledrejection', function(e) {
+    if (breakRun) breakRun(String(e.reason && e.reason.message || e.reason));
+  });
+
+  var resolveFirst;
+  api.finished = new Promise(function(r) { resolveFirst = r; });
+  api.programs.then(function(registry) {
+    info = registry.programs.filter(function(p) { return p.name === name; })[0] || null;
+    if (!info) {
+      setStatus(name ? 'There is no program called "' + name + '".' : 'No program chosen.', true);
+      resolveFirst({status: 2, dump: null});
+      return;
+    }
+    document.title = name + ' \u2014 mode13';
+    $('name').textContent = name;
+    offerOwnFiles(info.data);
+    start();
+    resolveFirst(api.finished);
+    showRate();
+  }, function(e) {
+    setStatus(String(e && e.message || e), true);
+    resolveFirst({status: BROKE, dump: null});
+  });
 })();

@@ -6,8 +6,11 @@
 // Outside any namespace: EM_JS defines C functions, imported by these names.
 EM_JS(int, js_page_present, (), { return Module['page'] ? 1 : 0; });
 
-EM_JS(void, js_page_draw, (const std::uint8_t* rgba, double frame),
-      { Module['page'].draw(HEAPU8.subarray(rgba, rgba + 256000), frame); });
+EM_JS(void, js_page_draw, (const std::uint8_t* rgba, double frame, const std::uint8_t* pixels, const std::uint8_t* dac),
+      {
+          Module['page'].draw(HEAPU8.subarray(rgba, rgba + 256000), frame, HEAPU8.subarray(pixels, pixels + 64000),
+                              HEAPU8.subarray(dac, dac + 768));
+      });
 
 EM_JS(int, js_page_take_key, (), { return Module['page'].takeKey(); });
 
@@ -43,7 +46,9 @@ EM_JS(void, js_page_finished, (int status, const std::uint8_t* dump, int size),
 namespace webhost {
 
 bool page_present() { return js_page_present() != 0; }
-void page_draw(const std::uint8_t* rgba, std::uint64_t frame) { js_page_draw(rgba, static_cast<double>(frame)); }
+void page_draw(const std::uint8_t* rgba, std::uint64_t frame, const std::uint8_t* pixels, const pc::Rgb* dac) {
+    js_page_draw(rgba, static_cast<double>(frame), pixels, &dac[0].r);
+}
 int page_take_key() { return js_page_take_key(); }
 double page_fps() { return js_page_fps(); }
 bool page_paused() { return js_page_paused() != 0; }

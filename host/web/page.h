@@ -5,14 +5,17 @@
 
 #include <cstdint>
 
+#include "pc.h"
+
 namespace webhost {
 
 // True when a page drives this module (play.js set up its hooks before main).
 bool page_present();
 
 // Draws 320 x 200 RGBA pixels (4 bytes each, r g b a) on the page's canvas and tells the
-// page which frame it shows.
-void page_draw(const std::uint8_t* rgba, std::uint64_t frame);
+// page which frame it shows, with the video memory and DAC it was made from (views that
+// the page may read until the next call).
+void page_draw(const std::uint8_t* rgba, std::uint64_t frame, const std::uint8_t* pixels, const pc::Rgb* dac);
 
 // The next key the page has queued (0..255), or -1 when none waits.
 int page_take_key();

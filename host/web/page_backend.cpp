@@ -34,7 +34,7 @@ void PageBackend::draw(const pc::Frame& frame) {
     }
     std::uint8_t* out = rgba_;
     for (int i = 0; i < pc::kVideoBytes; ++i, out += 4) std::memcpy(out, &colors_[frame.pixels[i]], 4);
-    page_draw(rgba_, frame.number);
+    page_draw(rgba_, frame.number, frame.pixels, frame.dac);
 }
 
 void PageBackend::yield_until(double wake_at) {
