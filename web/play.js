@@ -2,6 +2,8 @@
 // play.html?program=NAME&keys=F1,F2,...&frames=N&clock=S&fps=N takes the host's options
 // with their native meanings; fps=0 is unlimited. window.mode13.finished resolves to
 // {status, dump} when the run ends (dump: 64000 video bytes, then the DAC).
+// Every run is logged as it goes (the module's --record-keys); a link, a keys file and
+// "go to frame" replay that log (see the Replays section below and web/keylink.js).
 'use strict';
 
 (function() {
@@ -21,10 +23,13 @@
   var params = new URLSearchParams(location.search);
   var name = params.get('program') || '';
   var own = {};  // data files the visitor chose: name -> Uint8Array
-  var page = null;  // the hooks of the run in progress
+  var page = null;  // the hooks of the run on the canvas
+  var pending = null;  // a run started to replace it (a seek, a log opened), until it draws
   var runs = 0;
 
   var api = window.mode13 = {program: name, finished: null, runs: 0};
+  // The module's files for the replays: the run's own log, and the log it plays.
+  var LOG_FILE = '/tmp/run.keys', REPLAY_FILE = '/tmp/replay.keys';
 
   function setStatus(text, error) {
     $('status').textContent = text;
@@ -70,8 +75,15 @@
     return null;
   }
 
+  // A key for the program. After a seek it starts a new branch of the run from the frame
+  // shown: the log from then on is the module's own, and the frames known end here.
   function press(codes) {
-    if (page && !page.ended) Array.prototype.push.apply(page.keys, codes);
+    if (!page || page.ended || pending) return;
+    if (page.base !== null && !page.branched) {
+      page.branched = true;
+      page.known = page.frame;
+    }
+    Array.prototype.push.apply(page.keys, codes);
   }
 
   document.addEventListener('keydown', function(e) {
@@ -108,8 +120,14 @@
   function togglePause() {
     if (!page || page.ended) return;
     page.paused = !page.paused;
-    $('pause').textContent = page.paused ? 'Resume' : 'Pause';
-    $('step').disabled = !page.paused;
+    showControls();
+  }
+  // The buttons as the run in progress stands.
+  function showControls() {
+    var paused = !!(page && page.paused && !page.ended);
+    $('pause').textContent = paused ? 'Resume' : 'Pause';
+    $('step').disabled = !paused;
+    $('back').disabled = !page || !(page.frame > 1) || !!pending;
     showRate();
   }
   function step() {
@@ -126,9 +144,31 @@
   }
 
   // --- Screen ---------------------------------------------------------------------------------
-  function draw(rgba, frame) {
+  // The frame on the canvas, as --dump lays it out (kept for window.mode13.frame()).
+  var shownFrame = {number: 0, dump: new Uint8Array(64768)};
+
+  // Every frame drawn on the canvas passes here: pixels are its 64000 colour indices, dac
+  // its 768 6-bit DAC bytes (views valid only during the call).
+  function frameDrawn(number, pixels, dac) {
+    shownFrame.number = number;
+    shownFrame.dump.set(pixels, 0);
+    shownFrame.dump.set(dac, 64000);
+    window.dispatchEvent(new CustomEvent('mode13-frame', {detail: {number: number}}));
+  }
+
+  function draw(run, rgba, pixels, dac, frame) {
+    if (run.cancelled) return;
+    if (run !== page) adopt(run);
     ctx.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, 320 * 200 * 4), 320, 200), 0, 0);
     page.frame = frame;
+    if (frame > page.known) page.known = frame;
+    frameDrawn(frame, pixels, dac);
+    showFrameControls();
+    if (page.paused) {
+      showRate();
+      var waiting = page.onPaused.splice(0);
+      waiting.forEach(function(f) { f(frame); });
+    }
     var now = performance.now();
     if (now - shown.time >= 500) {
       if (shown.time) shown.rate = (frame - shown.frame) * 1000 / (now - shown.time);
@@ -157,6 +197,7 @@
 
   $('pause').onclick = togglePause;
   $('step').onclick = step;
+  $('back').onclick = function() { if (page && page.frame > 1) seek(page.frame - 1); };
   $('slower').onclick = function() { setFps(slower(currentFps)); };
   $('faster').onclick = function() { setFps(faster(currentFps)); };
   $('fullscreen').onclick = toggleFullscreen;
@@ -213,54 +254,280 @@
   var soonQueue = [];
   channel.port1.onmessage = function() { var f = soonQueue.shift(); if (f) f(); };
 
-  function start() {
-    if (page && !page.ended) return;  // one run at a time
+  // Starts a run. how: {replay: a key log's text to play (null: the URL's options), file:
+  // its name for the module's messages, stopAt: the frame to go to unseen and show paused,
+  // base: the log of the run it continues (a seek; null: none), known: that run's frames}.
+  // A run that replaces one in progress takes the canvas at its first frame; until then
+  // the old one stays (and a refused log leaves it alone). Resolves to the new run.
+  function start(how) {
+    how = how || {};
+    if (!how.replay && page && !page.ended) return null;  // one fresh run at a time
+    var replacing = !!(page && how.replay);
     var files = PROGRAMS[name];
     if (runs === 0) currentFps = parseFps(params.get('fps'));
     runs++;
-    $('again').hidden = true;
-    setStatus('starting ' + name + '\u2026');
     var resolve;
-    api.finished = new Promise(function(r) { resolve = r; });
-    api.runs = runs;
+    var finished = new Promise(function(r) { resolve = r; });
     var errors = [];
-    page = {
-      keys: [], fps: currentFps, paused: false, steps: 0, frame: 0, ended: false,
-      takeKey: function() { return page.keys.length ? page.keys.shift() : -1; },
-      draw: draw,
+    var mine = {
+      keys: [], fps: currentFps, paused: false, steps: 0, frame: 0, ended: false, cancelled: false,
+      module: null, base: how.base === undefined ? null : how.base, branched: false, known: how.known || 0,
+      stopAt: how.stopAt || 0, errors: errors, done: finished, finalLog: null, onPaused: [],
+      onStart: [], seekStart: performance.now(),
+      takeKey: function() { return mine.keys.length ? mine.keys.shift() : -1; },
+      draw: function(rgba, pixels, dac, frame) { draw(mine, rgba, pixels, dac, frame); },
       soon: function(f) { soonQueue.push(f); channel.port2.postMessage(0); },
+      progress: function(frame) { showSeekProgress(mine, frame); },
+      reached: function() { mine.paused = true; },
       finished: function(status, dump) {
-        page.ended = true;
-        var what = status === 0 ? name + ' ended after ' + page.frame + ' frames.'
-                                : errors.join(' ') || name + ' ended with status ' + status + '.';
+        mine.ended = true;
+        mine.finalLog = readLog(mine);
+        if (mine.cancelled) return;
+        var line = errors.join(' ');
+        mine.onStart.splice(0).forEach(function(f) { f(status === 0 ? null : line || 'status ' + status); });
+        mine.onPaused.splice(0).forEach(function(f) { f(mine.frame); });
+        if (mine !== page) {
+          if (status !== 0 && page) {
+            // A log that cannot be played: the run in progress goes on.
+            pending = null;
+            hideSeekProgress();
+            setStatus(line, true);
+            resolve({status: status, dump: dump});
+            return;
+          }
+          adopt(mine);
+        }
+        var what = status === 0 ? name + ' ended after ' + mine.frame + ' frames.'
+                                : line || name + ' ended with status ' + status + '.';
         setStatus(what, status !== 0);
         $('again').hidden = false;
-        $('pause').textContent = 'Pause';
-        $('step').disabled = true;
+        showControls();
         resolve({status: status, dump: dump});
       },
     };
-    var mine = page;
+    if (!replacing) adopt(mine);
+    else {
+      if (pending) pending.cancelled = true;
+      pending = mine;
+    }
+    if (!replacing || !how.stopAt) setStatus('starting ' + name + '\u2026');
+    var args = ['--data', '/data', '--record-keys', LOG_FILE];
+    var replayPath = how.file || REPLAY_FILE;
+    if (how.replay) {
+      args.push('--replay', replayPath);
+      if (how.stopAt) args.push('--stop-at', String(how.stopAt));
+    } else {
+      args = args.concat(hostArguments().slice(2));
+    }
     Promise.all([loadModule(), fetchData(files)]).then(function(got) {
-      setStatus('running ' + name);
+      if (mine.cancelled) return;
+      if (!how.stopAt) setStatus('running ' + name);
       canvas.focus();
       return got[0]({
-        arguments: hostArguments(),
+        arguments: args,
         page: mine,
         print: function(line) { console.log(line); },
         printErr: function(line) { errors.push(line); console.warn(line); },
         preRun: [function(module) {
+          mine.module = module;
           module.FS.mkdir('/data');
           got[1].forEach(function(entry) {
             if (entry[1]) module.FS.writeFile('/data/' + entry[0], entry[1]);
           });
+          if (how.replay) module.FS.writeFile(replayPath, how.replay);
         }],
       });
     }).catch(function(e) {
       if (mine.ended) return;
       mine.ended = true;
-      setStatus(String(e && e.message || e), true);
+      if (mine === page) setStatus(String(e && e.message || e), true);
+      mine.onStart.splice(0).forEach(function(f) { f(String(e && e.message || e)); });
       resolve({status: -1, dump: null});
+    });
+    return mine;
+  }
+
+  // Makes run the one on the canvas; the one it replaces is never woken again.
+  function adopt(run) {
+    if (page && page !== run) page.cancelled = true;
+    if (pending === run) {
+      pending = null;
+      hideSeekProgress();
+      if (!run.ended) setStatus('running ' + name);
+    }
+    page = run;
+    api.finished = run.done;
+    api.runs = runs;
+    $('again').hidden = true;
+    run.onStart.splice(0).forEach(function(f) { f(null); });
+    showControls();
+  }
+
+  // --- Replays: the log, links, keys files, going to a frame -----------------------------------
+  // The log the module has written so far ('' before it opened one).
+  function readLog(run) {
+    if (run.finalLog !== null) return run.finalLog;
+    try {
+      return run.module ? run.module.FS.readFile(LOG_FILE, {encoding: 'utf8'}) : '';
+    } catch (e) {
+      return '';
+    }
+  }
+
+  // The log of the run on the canvas. A run that went to a frame of another plays that
+  // one's log, which stays its log (with the keys still to come) until a key of its own
+  // starts a new branch or it ends.
+  function currentLog() {
+    if (!page) return '';
+    if (page.base !== null && !page.branched && !page.ended) return page.base;
+    return readLog(page);
+  }
+
+  // The link that reproduces the run so far and opens paused at the frame on the canvas.
+  function link() {
+    var text = currentLog();
+    if (!text) return Promise.reject(new Error('no run to link to yet'));
+    return keylink.toFragment(text, page.frame).then(function(fragment) {
+      var query = 'program=' + encodeURIComponent(name);
+      if (currentFps !== DEFAULT_FPS) query += '&fps=' + currentFps;
+      return location.origin + location.pathname + '?' + query + '#' + fragment;
+    });
+  }
+
+  // Goes to frame n: a fresh run of the log so far, unseen and unpaced up to n, then n
+  // shown paused. Resolves to n once it is on the canvas (the frame the run ended on when
+  // it ends first), or null when cancelled or replaced by another seek.
+  function seek(n) {
+    if (!page) return Promise.resolve(null);
+    n = Math.max(1, Math.floor(Number(n)) || 1);
+    var text = currentLog();
+    if (!text) return Promise.resolve(null);
+    if (!page.ended) page.paused = true;
+    var run = start({replay: text, stopAt: n, base: text, known: Math.max(page.known, n)});
+    showControls();
+    return new Promise(function(resolve) {
+      run.onStart.push(function(refused) {
+        if (refused || run.cancelled) resolve(null);
+        else if (run.ended) resolve(run.frame);
+        else run.onPaused.push(resolve);
+      });
+      run.onCancel = function() { resolve(null); };
+    });
+  }
+
+  function cancelSeek() {
+    if (!pending) return;
+    pending.cancelled = true;
+    if (pending.onCancel) pending.onCancel();
+    pending = null;
+    hideSeekProgress();
+    setStatus(page && page.ended ? $('status').textContent : 'running ' + name);
+    showControls();
+  }
+
+  // A seek that is taking a while shows how far it has come, and can be cancelled.
+  function showSeekProgress(run, frame) {
+    if (performance.now() - run.seekStart < 500) return;
+    $('seek-progress').textContent = 'going to frame ' + run.stopAt + ': ' +
+        Math.floor(frame * 100 / run.stopAt) + '%';
+    $('seek-cancel').hidden = run !== pending;
+  }
+  function hideSeekProgress() {
+    $('seek-progress').textContent = '';
+    $('seek-cancel').hidden = true;
+  }
+
+  // The slider spans the frames of the run so far.
+  function showFrameControls() {
+    var slider = $('seek-slider');
+    slider.max = String(Math.max(1, page.known));
+    slider.value = String(page.frame);
+    $('frame-count').textContent = 'frame ' + page.frame + ' of ' + page.known;
+  }
+
+  // Plays a key log as "Open keys" does; resolves to the one-line refusal, or null once it
+  // plays. file names it in the module's messages (as --replay FILE would natively).
+  function openKeys(text, file) {
+    var safe = String(file || 'opened.keys').replace(/^.*[\\/]/, '').replace(/[^A-Za-z0-9._-]/g, '_');
+    if (!safe || /^(\.+|data|tmp|dev|home|proc)$/.test(safe)) safe = 'opened.keys';
+    var base = null;
+    try {
+      base = keylink.normalize(text);
+    } catch (e) { /* the module refuses it in its own words */ }
+    var run = start({replay: text, file: safe, base: base});
+    return new Promise(function(resolve) { run.onStart.push(resolve); });
+  }
+
+  function downloadKeys() {
+    var text = currentLog();
+    if (!text) return;
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+    a.download = name + '.keys';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function() { URL.revokeObjectURL(a.href); }, 1000);
+  }
+
+  function openFile(file) {
+    file.text().then(function(text) { return openKeys(text, file.name); });
+  }
+
+  $('copy-link').onclick = function() {
+    link().then(function(url) {
+      $('link').value = url;
+      $('link').hidden = false;
+      return navigator.clipboard.writeText(url).then(function() { setStatus('Link copied.'); },
+          function() { $('link').select(); setStatus('Copy the link from the field.'); });
+    }, function(e) { setStatus(e.message, true); });
+  };
+  $('download-keys').onclick = downloadKeys;
+  $('open-keys').onclick = function() { $('open-keys-file').click(); };
+  $('open-keys-file').onchange = function() {
+    var input = $('open-keys-file');
+    if (input.files.length) openFile(input.files[0]);
+    input.value = '';
+  };
+  $('screen').addEventListener('dragover', function(e) { e.preventDefault(); });
+  $('screen').addEventListener('drop', function(e) {
+    e.preventDefault();
+    if (e.dataTransfer.files.length) openFile(e.dataTransfer.files[0]);
+  });
+  $('seek-slider').onchange = function() { seek($('seek-slider').value); };
+  $('goto-form').onsubmit = function(e) {
+    e.preventDefault();
+    if ($('goto').value !== '') seek($('goto').value);
+  };
+  $('seek-cancel').onclick = cancelSeek;
+
+  // The hooks for tests (beside finished and runs).
+  api.log = currentLog;
+  api.link = link;
+  api.press = function(codes) { press(codes); };
+  api.seek = seek;
+  api.openKeys = openKeys;
+  api.frame = function() { return {number: shownFrame.number, dump: shownFrame.dump.slice()}; };
+  // Resolves to the frame shown paused (at once when already paused).
+  api.pause = function() {
+    if (!page || page.ended) return Promise.resolve(page ? page.frame : 0);
+    if (page.paused) return Promise.resolve(page.frame);
+    var run = page;
+    togglePause();
+    return new Promise(function(resolve) { run.onPaused.push(resolve); });
+  };
+  api.play = function() {
+    if (page && page.paused) togglePause();
+  };
+
+  // The first run: the log of a link when the URL's fragment holds one, else the URL's options.
+  function startFromUrl() {
+    keylink.fromFragment(location.hash, name).then(function(got) {
+      if (!got) start();
+      else start({replay: got.text, stopAt: got.at, base: got.text});
+    }, function(e) {
+      setStatus(e.message, true);
+      api.finished = Promise.resolve({status: 2, dump: null});
     });
   }
 
@@ -275,5 +542,5 @@
   $('name').textContent = name;
   offerOwnFiles(PROGRAMS[name]);
   showRate();
-  start();
+  startFromUrl();
 })();
