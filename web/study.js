@@ -86,8 +86,7 @@
   }
   function showCost() {
     steady = figure();
-    var f = api.frame ? api.frame().number : 0;
-    $('cost').textContent = 'frame ' + f + (steady ? ' \u00b7 could run ' + Math.round(steady).toLocaleString('en') + ' frames/s' : '');
+    $('cost').textContent = steady ? 'could run ' + Math.round(steady).toLocaleString('en') + ' frames/s' : '';
   }
   setInterval(showCost, 500);
   api.couldRun = function() { return steady; };

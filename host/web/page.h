@@ -5,17 +5,15 @@
 
 #include <cstdint>
 
-#include "pc.h"
-
 namespace webhost {
 
 // True when a page drives this module (play.js set up its hooks before main).
 bool page_present();
 
 // Draws 320 x 200 RGBA pixels (4 bytes each, r g b a) on the page's canvas and tells the
-// page which frame it shows, with the video memory and DAC it was made from (views that
-// the page may read until the next call).
-void page_draw(const std::uint8_t* rgba, std::uint64_t frame, const std::uint8_t* pixels, const pc::Rgb* dac);
+// page which frame it shows, with that frame's 64000 colour indices and its DAC packed as
+// a dump stores it (768 bytes), both valid only during the call.
+void page_draw(const std::uint8_t* rgba, const std::uint8_t* pixels, const std::uint8_t* dac, std::uint64_t frame);
 
 // The next key the page has queued (0..255), or -1 when none waits.
 int page_take_key();

@@ -30,25 +30,29 @@ void PageBackend::draw(const pc::Frame& frame) {
                                      static_cast<std::uint8_t>(argb[i]), static_cast<std::uint8_t>(argb[i] >> 24)};
             std::memcpy(&colors_[i], bytes, 4);
         }
+        pc::pack_dac(frame.dac, dac_bytes_);
         dac_version_ = frame.dac_version;
     }
     std::uint8_t* out = rgba_;
     for (int i = 0; i < pc::kVideoBytes; ++i, out += 4) std::memcpy(out, &colors_[frame.pixels[i]], 4);
-    page_draw(rgba_, frame.number, frame.pixels, frame.dac);
+    page_draw(rgba_, frame.pixels, dac_bytes_, frame.number);
 }
 
-void PageBackend::yield_until(double wake_at) {
+void PageBackend::yield_until(double wake_at, bool take) {
     page_yield(wake_at);
     last_yield_ = page_now();
-    take_keys();
+    if (take) take_keys();
 }
 
 void PageBackend::frame(const pc::Frame& frame) {
     take_keys();
     if (page_paused()) {
+        // Keys pressed while frame N is shown paused become waiting at call N + 1, as in
+        // the window: they stay queued on the page until the next kbhit.
         draw(frame);
-        while (page_paused() && !page_take_step()) yield_until(page_now() + kYieldEvery);
+        while (page_paused() && !page_take_step()) yield_until(page_now() + kYieldEvery, false);
         fps_ = -1;  // the pace starts again from here
+        return;
     }
     double now = page_now();
     double fps = page_fps();

@@ -23,10 +23,12 @@ public:
 private:
     void take_keys();
     void draw(const pc::Frame& frame);
-    void yield_until(double wake_at);
+    // Gives the browser the thread until wake_at, then takes the page's keys unless told not to.
+    void yield_until(double wake_at, bool take = true);
 
     std::uint8_t rgba_[pc::kVideoBytes * 4]{};
-    std::uint32_t colors_[256]{};  // r g b a in memory order
+    std::uint32_t colors_[256]{};    // r g b a in memory order
+    std::uint8_t dac_bytes_[768]{};  // the DAC as a dump stores it
     std::uint64_t dac_version_ = 0;
     double fps_ = -1;       // the pace the deadlines below count in
     double base_time_ = 0;  // the pace's origin: frame base_frame_ at base_time_
