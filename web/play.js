@@ -172,13 +172,18 @@
     window.dispatchEvent(new CustomEvent('mode13-frame', {detail: {number: number}}));
   }
 
-  // What the program costs: from the moment it has the thread again (its first key query
-  // after a yield) to the next picture it hands over, the frames it ran in that time.
-  var work = {run: null, resumed: null, frame: 0};
+  // What the program costs, for study.js's could-run figure: the host reports the frames
+  // and the program's own milliseconds (page.work). A host that does not is measured here,
+  // less exactly (the drawing is counted in): from the moment the program has the thread
+  // again (its first key query after a yield) to the next picture it hands over.
+  function workReported(frames, ms) {
+    window.dispatchEvent(new CustomEvent('mode13-work', {detail: {frames: frames, ms: ms}}));
+  }
+  var work = {run: null, resumed: null, frame: 0, fromHost: false};
   function workDone(run, frame) {
     var now = performance.now();
-    if (work.run === run && work.resumed !== null && !run.paused && frame > work.frame) {
-      window.dispatchEvent(new CustomEvent('mode13-work', {detail: {frames: frame - work.frame, ms: now - work.resumed}}));
+    if (!work.fromHost && work.run === run && work.resumed !== null && !run.paused && frame > work.frame) {
+      workReported(frame - work.frame, now - work.resumed);
     }
     work.run = run;
     work.resumed = null;
@@ -350,6 +355,10 @@
         return mine.keys.shift();
       },
       draw: function(rgba, pixels, dac, frame) { draw(mine, rgba, pixels, dac, frame); },
+      work: function(frames, ms) {
+        work.fromHost = true;
+        if (mine === page) workReported(frames, ms);
+      },
       soon: function(f) { soonQueue.push(f); channel.port2.postMessage(0); },
       progress: function(frame) { showSeekProgress(mine, frame); },
       reached: function() { mine.paused = true; },

@@ -134,13 +134,11 @@
     loupe.strokeRect(R * Z + 0.5, R * Z + 0.5, Z - 1, Z - 1);
   }
 
-  // Where the pointer is on the 320 x 200 picture (the canvas may be drawn at any size,
-  // and letterboxed in fullscreen).
+  // Where the pointer is on the 320 x 200 picture: the canvas box is the picture at any
+  // size (4:3, its pixels taller than wide; fullscreen sizes the box, not the content).
   function pixelAt(e) {
     var r = canvas.getBoundingClientRect();
-    var scale = Math.min(r.width / W, r.height / H);
-    var left = r.left + (r.width - W * scale) / 2, top = r.top + (r.height - H * scale) / 2;
-    var x = Math.floor((e.clientX - left) / scale), y = Math.floor((e.clientY - top) / scale);
+    var x = Math.floor((e.clientX - r.left) * W / r.width), y = Math.floor((e.clientY - r.top) * H / r.height);
     return x >= 0 && x < W && y >= 0 && y < H ? {x: x, y: y} : null;
   }
   canvas.addEventListener('pointermove', function(e) {

@@ -7,9 +7,11 @@
 var CACHE = 'mode13-@VERSION@';
 var FILES = /*@FILES@*/[];
 
+// Every file is fetched afresh from the server (never from the browser's HTTP cache, which
+// a host's caching headers may let keep the previous build's copy).
 self.addEventListener('install', function(e) {
   e.waitUntil(caches.open(CACHE).then(function(cache) {
-    return cache.addAll(FILES);
+    return cache.addAll(FILES.map(function(f) { return new Request(f, {cache: 'reload'}); }));
   }).then(function() { return self.skipWaiting(); }));
 });
 
