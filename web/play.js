@@ -384,6 +384,7 @@
         var what = status === 0 ? name + ' ended after ' + mine.frame + ' frames.'
                                 : line || name + ' ended with status ' + status + '.';
         setStatus(what, status !== 0);
+        if (status !== 0 && line) $('messages').hidden = true;  // the status says them
         // Status 2 is a mistake in the URL: running it again would repeat it.
         $('again').hidden = status === 2;
         showControls();
