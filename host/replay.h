@@ -37,8 +37,12 @@ struct Replay {
     std::optional<std::uint64_t> end;  // absent when the recorded run did not finish
 };
 
+// The longest line a key log may have (far more than any the format needs).
+inline constexpr std::size_t kMaxLine = 4096;
+
 // Reads a key log. False with a one-line message (naming the file and the line) when it
-// cannot be read or is not a key log of this version.
+// cannot be read or is not a key log of this version; a line longer than kMaxLine is refused
+// as soon as it is that long.
 bool read_replay(const std::string& path, Replay& out, std::string& error);
 
 // Writes a key log as the run goes; every line reaches the file when it is written.
@@ -61,27 +65,6 @@ private:
     void line(const std::string& text);
     std::FILE* file_ = nullptr;
     std::string path_, error_;
-};
-
-// Plays a replay's keys back at their frames.
-class ReplayKeys {
-public:
-    ReplayKeys() = default;
-    explicit ReplayKeys(std::vector<KeyEvent> events, std::optional<std::uint64_t> end)
-        : events_(std::move(events)), end_(end) {}
-
-    // At kbhit n: the codes that become waiting now (appended to out).
-    void at_kbhit(std::uint64_t n, std::vector<std::uint8_t>& out);
-    // getch waits after kbhit n: the codes that came then (appended to out).
-    void in_getch(std::uint64_t n, std::vector<std::uint8_t>& out);
-    // True once every event is played (and the recorded end passed, when there is one):
-    // a run that goes on from here is not the recorded one.
-    bool over(std::uint64_t n) const;
-
-private:
-    std::vector<KeyEvent> events_;
-    std::optional<std::uint64_t> end_;
-    std::size_t next_ = 0;
 };
 
 }  // namespace pc

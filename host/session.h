@@ -3,9 +3,12 @@
 #pragma once
 
 #include <memory>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "backend.h"
+#include "could_run.h"
 #include "options.h"
 #include "pace.h"
 #include "replay.h"
@@ -16,14 +19,20 @@ namespace pc {
 // False with a one-line message otherwise.
 bool load_replay(const Options& options, const char* name, Replay& replay, std::string& error);
 
+// The keys the options script: the replay's (when replay is not null), --keys' or
+// --frames', or null when they script none.
+std::unique_ptr<Input> scripted_input(const Options& options, const Replay* replay);
+
 // What one run is made of besides the program: how it is shown, what records it, the
-// pace (shared with the backend, which may change it), and the replay it plays.
+// pace (shared with the backend, which may change it), where its keys come from.
 struct RunParts {
     Backend* backend = nullptr;
     std::vector<std::unique_ptr<Recorder>> recorders;
-    PaceControl* pace = nullptr;     // null: unlimited
-    const Replay* replay = nullptr;  // null: the options' keys and clock
-    std::string program_dir;         // the executable's directory, where data is looked for (empty: none)
+    PaceControl* pace = nullptr;    // null: unlimited
+    Input* input = nullptr;         // null: no key ever comes
+    std::optional<long> clock;      // a replay's clock (unset: --clock, or the real time)
+    std::string program_dir;        // the executable's directory, where data is looked for (empty: none)
+    CouldRun* could_run = nullptr;  // the could-run trials of a paced run (null: none)
 };
 
 // Runs program on a fresh machine with parts.backend showing it and the recorders
@@ -31,6 +40,21 @@ struct RunParts {
 // the --bench line on stdout). Data files are looked for as data_places() says. Returns
 // the exit status (see run()).
 int run_session(const Options& options, const char* name, void (*program)(), RunParts parts);
+
+// "<name>: out of memory" on stderr, written without allocating.
+void print_out_of_memory(const char* name);
+
+// Runs a whole run (f returns its exit status): running out of memory anywhere in it,
+// before, during or after the program, is one line, "<name>: out of memory", and status 1.
+template <typename F>
+int with_memory_guard(const char* name, F f) {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        print_out_of_memory(name);
+        return 1;
+    }
+}
 
 // Asks the running program to end through its normal exit, as a closed window does (a
 // key, Escape, is then always waiting); the run exits with status. Safe to call from a
@@ -40,8 +64,5 @@ void request_stop(int status);
 int stop_requested();
 // Forgets a stop request (for the next run in the same process).
 void clear_stop();
-
-// The key a stopped run, or a closed window, keeps waiting.
-inline constexpr std::uint8_t kStopKey = 27;
 
 }  // namespace pc

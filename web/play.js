@@ -21,7 +21,9 @@
   var pending = null;  // a run started to replace it (a seek, a log opened), until it draws
   var runs = 0;
 
-  var api = window.mode13 = {program: name, finished: null, runs: 0};
+  // work: {frames, ms} of the program's own time this run; onWork(frames, ms), when set,
+  // hears each new stretch of it.
+  var api = window.mode13 = {program: name, finished: null, runs: 0, firstFrameAt: null, work: null, onWork: null};
   var embedded = params.get('embed') === '1';  // a run inside compare.html
   // The programs' descriptions, data files and watching paces: one entry per program.
   api.programs = fetch('programs.json').then(function(r) {
@@ -59,6 +61,7 @@
       var v = params.get(k);
       if (v !== null) args.push('--' + k, v);
     });
+    if (params.has('bench')) args.push('--bench');  // the frames/s line, on the console
     return args;
   }
 
@@ -172,28 +175,9 @@
     window.dispatchEvent(new CustomEvent('mode13-frame', {detail: {number: number}}));
   }
 
-  // What the program costs, for study.js's could-run figure: the host reports the frames
-  // and the program's own milliseconds (page.work). A host that does not is measured here,
-  // less exactly (the drawing is counted in): from the moment the program has the thread
-  // again (its first key query after a yield) to the next picture it hands over.
-  function workReported(frames, ms) {
-    window.dispatchEvent(new CustomEvent('mode13-work', {detail: {frames: frames, ms: ms}}));
-  }
-  var work = {run: null, resumed: null, frame: 0, fromHost: false};
-  function workDone(run, frame) {
-    var now = performance.now();
-    if (!work.fromHost && work.run === run && work.resumed !== null && !run.paused && frame > work.frame) {
-      workReported(frame - work.frame, now - work.resumed);
-    }
-    work.run = run;
-    work.resumed = null;
-    work.frame = frame;
-  }
-
   function draw(run, rgba, pixels, dac, frame) {
     if (run.cancelled) return;
     if (run !== page) adopt(run);
-    workDone(run, frame);
     ctx.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, 320 * 200 * 4), 320, 200), 0, 0);
     page.frame = frame;
     if (frame > page.known) page.known = frame;
@@ -205,6 +189,8 @@
       waiting.forEach(function(f) { f(frame); });
     }
     var now = performance.now();
+    // Milliseconds from navigation to the first frame on the canvas.
+    if (api.firstFrameAt === null) api.firstFrameAt = now;
     if (now - shown.time >= 500) {
       if (shown.time) shown.rate = (frame - shown.frame) * 1000 / (now - shown.time);
       shown.time = now;
@@ -342,6 +328,7 @@
       $('messages').textContent = '';
       $('messages').hidden = true;
       api.keysTaken = 0;
+      api.work = {frames: 0, ms: 0};
     }
     var mine = {
       keys: [], fps: currentFps, paused: false, steps: 0, frame: 0, ended: false, cancelled: false,
@@ -349,15 +336,19 @@
       stopAt: how.stopAt || 0, errors: errors, done: finished, finalLog: null, onPaused: [],
       onStart: [], seekStart: performance.now(),
       takeKey: function() {
-        if (work.run === mine && work.resumed === null) work.resumed = performance.now();
         if (!mine.keys.length) return -1;
         api.keysTaken++;
         return mine.keys.shift();
       },
       draw: function(rgba, pixels, dac, frame) { draw(mine, rgba, pixels, dac, frame); },
+      // The program's own time (waits, yields and drawing left out) for the frames it ran
+      // since the last call: the honest measure of what it could run unpaced.
       work: function(frames, ms) {
-        work.fromHost = true;
-        if (mine === page) workReported(frames, ms);
+        if (mine !== page) return;
+        api.work.frames += frames;
+        api.work.ms += ms;
+        if (api.onWork) api.onWork(frames, ms);
+        window.dispatchEvent(new CustomEvent('mode13-work', {detail: {frames: frames, ms: ms}}));
       },
       soon: function(f) { soonQueue.push(f); channel.port2.postMessage(0); },
       progress: function(frame) { showSeekProgress(mine, frame); },

@@ -68,9 +68,12 @@
   var samples = [];  // {at, frames, ms}
   var steady = 0;
   var SPAN = 1000, LONGEST = 10000, ENOUGH = 25;
+  var samplesOf = 0;  // the run they were taken from
   window.addEventListener('mode13-work', function(e) {
     var d = e.detail;
     if (!(d.frames > 0 && d.ms >= 0)) return;
+    if (samplesOf !== api.runs) samples = [];
+    samplesOf = api.runs;
     var now = performance.now();
     samples.push({at: now, frames: d.frames, ms: d.ms});
     while (samples.length && samples[0].at < now - LONGEST) samples.shift();

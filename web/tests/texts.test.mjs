@@ -15,5 +15,5 @@ test('the README\'s table of programs is the registry\'s summaries', () => {
     assert.ok(m, `not a row of the table: ${row}`);
     return [m[1], m[2].replace(/`/g, '')];
   });
-  assert.deepEqual(rows, registry.programs.filter((p) => p.dir.startsWith('programs/')).map((p) => [p.name, p.summary]));
+  assert.deepEqual(rows, registry.programs.map((p) => [p.name, p.summary]));
 });
