@@ -291,6 +291,24 @@
 
   // --- Runs -----------------------------------------------------------------------------------
   var factory = null;
+  // The module's code, fetched and compiled while its JavaScript and the data files load,
+  // rather than only once the JavaScript asks for it.
+  var compiled = null;
+  function compileModule() {
+    if (!compiled) {
+      var url = name + '.wasm';
+      compiled = (WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetch(url)) : Promise.reject())
+          .catch(function() {
+            // Served without the wasm type, or no streaming here: from the bytes.
+            return fetch(url).then(function(r) {
+              if (!r.ok) throw new Error('cannot load ' + url + ' (is the site built?)');
+              return r.arrayBuffer();
+            }).then(function(b) { return WebAssembly.compile(b); });
+          });
+      compiled.catch(function() { compiled = null; });  // a later run tries again
+    }
+    return compiled;
+  }
   function loadModule() {
     if (factory) return Promise.resolve(factory);
     return new Promise(function(resolve, reject) {
@@ -409,11 +427,15 @@
     } else {
       args = args.concat(hostArguments().slice(2));
     }
-    Promise.all([loadModule(), fetchData(files)]).then(function(got) {
+    Promise.all([loadModule(), fetchData(files), compileModule()]).then(function(got) {
       if (mine.cancelled) return;
       if (!how.stopAt) setStatus('running ' + name);
       canvas.focus();
       return got[0]({
+        instantiateWasm: function(imports, receive) {
+          WebAssembly.instantiate(got[2], imports).then(function(instance) { receive(instance, got[2]); }, fail);
+          return {};
+        },
         arguments: args,
         page: mine,
         print: function(line) { console.log(line); },
@@ -433,14 +455,15 @@
           if (how.replay) module.FS.writeFile(replayPath, how.replay);
         }],
       });
-    }).catch(function(e) {
+    }).catch(fail);
+    function fail(e) {
       if (mine.ended) return;
       mine.ended = true;
       var text = String(e && e.message || e);
       if (mine === page) setStatus(errors.length ? name + ' broke: ' + text : text, true);
       mine.onStart.splice(0).forEach(function(f) { f(text); });
       resolve({status: BROKE, dump: null});
-    });
+    }
     return mine;
   }
 
@@ -644,6 +667,7 @@
     if (run && e.reason instanceof WebAssembly.RuntimeError) run.broke(String(e.reason.message));
   });
 
+  if (name) compileModule();  // while programs.json loads
   api.programs.then(function(registry) {
     info = registry.programs.filter(function(p) { return p.name === name; })[0] || null;
     if (!info) {

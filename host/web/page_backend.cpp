@@ -77,8 +77,10 @@ void PageBackend::yield_until(double wake_at) {
 
 void PageBackend::frame(const pc::Frame& frame) {
     if (!looked_) {
+        // The first frame is shown at once, not a refresh or a paced frame later.
         look_at_page();
-        last_yield_ = resumed_ = page_now();
+        draw(frame);
+        yield_until(0);
     }
     if (paused_) {
         draw(frame);
