@@ -335,7 +335,7 @@ test('the index shows every program with its preview and summary, and links the 
 // The site as a visitor gets it (its own copy, so that a new build can be made of it):
 // after one visit it reloads and runs with the server gone; a new build's worker replaces
 // the cache.
-test('the site reloads offline after the first visit, and a new build replaces the cache', async () => {
+test('the site is installable, reloads offline after the first visit, and a new build replaces the cache', async () => {
   const copy = fs.mkdtempSync(path.join(tmp, 'site-'));
   fs.cpSync(site, copy, {recursive: true});
   const local = await serve(copy, {port: 0});
@@ -346,6 +346,9 @@ test('the site reloads offline after the first visit, and a new build replaces t
     const first = await open(online.context, `${url}play.html?program=shadeline2&keys=${keys}&clock=${CLOCK}`);
     await finished(first);
     await first.evaluate(() => navigator.serviceWorker.ready);
+    // Chromium would offer to install it: the manifest and the worker as it wants them.
+    const cdp = await online.context.newCDPSession(first);
+    assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
     const before = await first.evaluate(() => caches.keys());
     assert.equal(before.length, 1);
 
