@@ -11,8 +11,9 @@ namespace webhost {
 bool page_present();
 
 // Draws 320 x 200 RGBA pixels (4 bytes each, r g b a) on the page's canvas and tells the
-// page which frame it shows.
-void page_draw(const std::uint8_t* rgba, std::uint64_t frame);
+// page which frame it shows, with that frame's 64000 colour indices and its DAC packed as
+// a dump stores it (768 bytes), both valid only during the call.
+void page_draw(const std::uint8_t* rgba, const std::uint8_t* pixels, const std::uint8_t* dac, std::uint64_t frame);
 
 // The next key the page has queued (0..255), or -1 when none waits.
 int page_take_key();
