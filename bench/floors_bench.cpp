@@ -4,10 +4,8 @@
 // ratio to its floor.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "fullpage.h"
 #include "kro.h"
@@ -18,11 +16,11 @@
 namespace {
 
 // Each routine and its floor run the same way, ten times: the fastest of the ten is the
-// one least disturbed by whatever else the machine was doing, so those are compared.
-void paired(benchmark::internal::Benchmark* b) {
-    b->Repetitions(10)->ReportAggregatesOnly(true)->ComputeStatistics(
-        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
-}
+// one least disturbed by whatever else the machine was doing, so those are compared
+// (scripts/bench takes it from the repetitions in the JSON output). A statistic over the
+// repetitions would not give it: the minimum of a rate (bytes per second) is the slowest
+// repetition, and interleaved repetitions each choose their own iteration count.
+void paired(benchmark::internal::Benchmark* b) { b->Repetitions(10)->DisplayAggregatesOnly(true); }
 
 // The page copy's buffers as fullpage has them: a 320 x 200 block's pixels (after its
 // 4-byte header) to video memory. The block is made by the toolkit's own allocator, so

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame.h"
+#include "input.h"
 
 namespace pc {
 
@@ -22,7 +23,7 @@ public:
 };
 
 // One way of showing the machine. frame() runs on the program's thread at every kbhit
-// and must stay cheap; it may move waiting input into the key FIFO (pc::push_key).
+// and must stay cheap. Keys are not the backend's business but its input's (input()).
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -32,8 +33,8 @@ public:
     // False when frame() does nothing, so that the host leaves it off the kbhit path.
     virtual bool wants_frames() const { return true; }
     virtual void frame(const Frame&) = 0;
-    // getch found the FIFO empty: wait until a key is in it (window), or return (headless).
-    virtual void wait_for_key() = 0;
+    // The keys of the backend's own keyboard (a window's, a page's), or null for none.
+    virtual Input* input() { return nullptr; }
     // Mode 13h entered, or left for text mode.
     virtual void mode_changed(int mode) = 0;
     // After execute(): empty, or a one-line message on how the display was lost.
@@ -46,7 +47,6 @@ public:
     void execute(void (*body)()) override { body(); }
     bool wants_frames() const override { return false; }
     void frame(const Frame&) override {}
-    void wait_for_key() override {}
     void mode_changed(int) override {}
 };
 

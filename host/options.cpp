@@ -1,14 +1,18 @@
 #include "options.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
-#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <set>
 
 #include "pace.h"
+#include "pc.h"
 
 namespace pc {
 
@@ -16,7 +20,8 @@ namespace {
 
 enum class Number { ok, bad, too_large };
 
-// A whole number in text, told apart from one that is well written but does not fit T.
+// A whole number that is all of text, told apart from one that is well written but does
+// not fit T (from_chars: no spaces, no sign but '-', no base prefix, no locale).
 template <typename T>
 Number read_number(const std::string& text, T& value) {
     const char* end = text.data() + text.size();
@@ -26,42 +31,65 @@ Number read_number(const std::string& text, T& value) {
     return ec == std::errc() ? Number::ok : Number::bad;
 }
 
-template <typename T>
-bool parse_number(const std::string& text, T& value) {
-    return read_number(text, value) == Number::ok;
-}
-
-// For a number that read_number found too large: "<what> <text> is too large (at most <max>)".
-// A real number that is all of text (false for junk, overflow or an empty text).
+// A finite real number that is all of text, read as from_chars does (no spaces, no hex, no locale).
 bool read_real(const std::string& text, double& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && errno == 0;
+    const char* end = text.data() + text.size();
+#ifdef __EMSCRIPTEN__
+    // Emscripten's libc++ has no from_chars for real numbers: strtod (the "C" locale, as no
+    // program sets one), refusing what from_chars would not read (spaces, a sign +, hex).
+    if (text.empty() || text.find_first_of(" \t\n\v\f\r+xX") != std::string::npos) return false;
+    char* p = nullptr;
+    value = std::strtod(text.c_str(), &p);
+    return p == end && std::isfinite(value);
+#else
+    auto [p, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
+    return !text.empty() && p == end && ec == std::errc() && std::isfinite(value);
+#endif
 }
 
-template <typename T>
-std::string too_large(const std::string& what, const std::string& text) {
-    return what + " " + text + " is too large (at most " + std::to_string(std::numeric_limits<T>::max()) + ")";
+std::string too_large(const std::string& what, const std::string& text, std::uint64_t max) {
+    return what + " " + text + " is too large (at most " + std::to_string(max) + ")";
+}
+
+// A frame number or count from 1 up to kMaxFrame; what: how --help would describe it.
+bool read_count(const char* option, const std::string& value, std::uint64_t& out, const char* what,
+                std::string& error) {
+    Number got = read_number(value, out);
+    if (got == Number::too_large || (got == Number::ok && out > kMaxFrame)) error = too_large(option, value, kMaxFrame);
+    else if (got != Number::ok || out == 0) error = std::string(option) + " takes " + what + " (got \"" + value + "\")";
+    else return true;
+    return false;
+}
+
+// The extension of a file name, lower case, with its dot ("" when it has none).
+std::string extension(const std::string& name) {
+    std::size_t slash = name.rfind('/');
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        dot == (slash == std::string::npos ? 0 : slash + 1))
+        return {};
+    std::string ext = name.substr(dot);
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
 }
 
 // name ends in another format's extension than the one wanted (a name without one is
 // taken as it is, as /dev/stdout is).
 bool names_other_format(const std::string& name, const std::string& wanted) {
-    std::string ext = std::filesystem::path(name).extension().string();
-    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string ext = extension(name);
     return !ext.empty() && ext != wanted;
 }
 
 bool parse_keys(const std::string& text, std::vector<std::uint64_t>& out, std::string& error) {
+    out.clear();
     std::size_t pos = 0;
     while (pos <= text.size()) {
         std::size_t comma = text.find(',', pos);
         std::string word = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
         std::uint64_t n = 0;
         Number got = read_number(word, n);
-        if (got == Number::too_large) {
-            error = too_large<std::uint64_t>("--keys frame number", word);
+        if (got == Number::too_large || (got == Number::ok && n > kMaxFrame)) {
+            error = too_large("--keys frame number", word, kMaxFrame);
             return false;
         }
         if (got != Number::ok || n == 0) {
@@ -80,49 +108,295 @@ bool parse_keys(const std::string& text, std::vector<std::uint64_t>& out, std::s
     return true;
 }
 
-}  // namespace
-
-std::string usage(const char* program) {
-    std::string p = program;
-    return "usage: " + p +
-           " [options]\n"
-           "Runs " +
-           p +
-           " on the emulated PC, in a window unless --headless.\n"
-           "\n"
-           "  --headless           no window; needs --keys, --frames or --replay\n"
-           "  --keys F1,F2,...     a key (space) becomes waiting at the Fi-th frame (kbhit call)\n"
-           "  --frames N           a key at every N-th frame (the same as --keys N,2N,3N,...)\n"
-           "  --dump FILE          at the end write video memory and the DAC: 64768 bytes\n"
-           "  --screenshot F.png   at the end write an indexed PNG of the screen\n"
-           "  --record F.gif       record the run as an animated GIF\n"
-           "  --record-raw FILE    record the run as 64768-byte frames (- for stdout)\n"
-           "  --every K            record every K-th frame (default 1)\n"
-           "  --gif-fps F          frames per second of the GIF's timeline (default 70)\n"
-           "  --clock SECONDS      the calendar time that time() reports (default: real time)\n"
-           "  --fps N              the pace: frame n comes no earlier than n/N s after the start\n"
-           "                       (0: unlimited; default 70 in a window, unlimited headless)\n"
-           "  --record-keys FILE   write the run's keys, their frames and the clock (a replay)\n"
-           "  --replay FILE        run with the keys and clock of a --record-keys file\n"
-           "  --data DIR           where data files are read (default: here, then the program's own)\n"
-           "  --bench              at exit print frames, seconds and frames/s on stdout\n"
-           "  --scale N            window size: N times 320 x 240 (default: fit the desktop)\n"
-           "  --fullscreen         start in fullscreen (Alt+Enter toggles)\n"
-           "  --square-pixels      show 320 x 200 square pixels instead of the 4:3 picture\n"
-           "  --help               this text\n"
-           "\n"
-           "In the window: any key goes to the program except the window's own: F9 half the pace,\n"
-           "F10 double the pace (up to unlimited), Pause pauses (F11 then steps one frame),\n"
-           "F12 screenshot, Alt+Enter fullscreen.\n";
+bool set_name(const char* option, const std::string& value, std::string& field, std::string& error) {
+    if (value.empty()) {
+        error = std::string(option) + " needs a file or directory name";
+        return false;
+    }
+    field = value;
+    return true;
 }
 
-bool parse_options(int argc, char** argv, Options& o, std::string& error) {
-    bool have_keys = false, have_frames = false;
+// A pace in frames per second within the speed keys' steps (0 too when zero_ok: unlimited).
+bool read_pace(const char* option, const std::string& value, bool zero_ok, double& out, std::string& error) {
+    double f = 0;
+    if (read_real(value, f) && ((zero_ok && f == 0) || (f >= kMinFps && f <= kMaxFps))) {
+        out = f;
+        return true;
+    }
+    char range[96];
+    std::snprintf(range, sizeof range, "%s%g to %g", zero_ok ? "0 (unlimited) or " : "", kMinFps, kMaxFps);
+    error = std::string(option) + " takes frames per second: " + range + " (got \"" + value + "\")";
+    return false;
+}
+
+static_assert(kMinFps == 1 && kMaxFps == 10000, "the texts below name the speed keys' range");
+
+constexpr const char* kFpsMeaning =
+    "the pace: the n-th `kbhit` returns no earlier than n / N seconds after the start (0: unlimited; "
+    "otherwise from 1 to 10000, the speed keys' range; default 70 in a window, unlimited headless)";
+
+const OptionSpec kOptions[] = {
+    {"--headless", nullptr, kHeadless | kNode, "no window; needs --keys, --frames or --replay",
+     "no window (SDL video is not started); needs `--keys`, `--frames` or `--replay`, and takes none of the window's "
+     "options",
+     [](const std::string&, Options& o, std::string&) { return o.headless = true; }},
+    {"--keys", "F1,F2,...", kEveryHost, "a key (space) becomes waiting at the Fi-th frame (kbhit call)",
+     "a key (space) becomes waiting at the Fi-th `kbhit` call (counting from 1); once the last one is read, a key is "
+     "waiting at every later call",
+     [](const std::string& v, Options& o, std::string& e) { return parse_keys(v, o.keys, e); }},
+    {"--frames", "N", kEveryHost, "a key at every N-th frame (the same as --keys N,2N,3N,...)",
+     "the same as `--keys N,2N,3N,…`",
+     [](const std::string& v, Options& o, std::string& e) {
+         return read_count("--frames", v, o.frames_every, "a whole number of frames from 1", e);
+     }},
+    {"--dump", "FILE", kEveryHost, "at the end write video memory and the DAC: 64768 bytes",
+     "when the program switches back to text mode (or returns), write video memory (64000 bytes) and the DAC (256 × r, "
+     "g, b, 6-bit): 64768 bytes",
+     [](const std::string& v, Options& o, std::string& e) { return set_name("--dump", v, o.dump, e); }},
+    {"--screenshot", "F.png", kWindow | kHeadless, "at the end write an indexed PNG of the screen",
+     "(a name ending in `.png`, or one without an extension such as `/dev/stdout`) the same moment as an 8-bit indexed "
+     "PNG (palette by bit replication, pHYs 6:5, sBIT 6)",
+     [](const std::string& v, Options& o, std::string& e) { return set_name("--screenshot", v, o.screenshot, e); }},
+    {"--record", "F.gif", kWindow | kHeadless, "record the run as an animated GIF",
+     "record the run as a GIF (see Capture)",
+     [](const std::string& v, Options& o, std::string& e) { return set_name("--record", v, o.record_gif, e); }},
+    {"--record-raw", "FILE", kWindow | kHeadless, "record the run as 64768-byte frames (- for stdout)",
+     "record the run as raw frames, `-` for standard output (see Capture)",
+     [](const std::string& v, Options& o, std::string& e) { return set_name("--record-raw", v, o.record_raw, e); }},
+    {"--every", "K", kWindow | kHeadless, "record every K-th frame (default 1)",
+     "record the frames numbered K, 2K, 3K, … (default 1; see Capture)",
+     [](const std::string& v, Options& o, std::string& e) {
+         return read_count("--every", v, o.every, "a whole number from 1", e);
+     }},
+    {"--gif-fps", "F", kWindow | kHeadless, "frames per second of the GIF's timeline (1 to 10000)",
+     "frames per second of the GIF's timeline, from 1 to 10000 (see Capture)",
+     [](const std::string& v, Options& o, std::string& e) { return read_pace("--gif-fps", v, false, o.gif_fps, e); }},
+    {"--clock", "SECONDS", kEveryHost, "the calendar time that time() reports (default: real time)",
+     "the calendar time that `time()` reports (`twirl` seeds its random numbers from it)",
+     [](const std::string& v, Options& o, std::string& e) {
+         long seconds = 0;
+         Number got = read_number(v, seconds);
+         if (got == Number::too_large) {
+             e = "--clock " + v + " is out of range (from " + std::to_string(std::numeric_limits<long>::min()) +
+                 " to " + std::to_string(std::numeric_limits<long>::max()) + ")";
+             return false;
+         }
+         if (got != Number::ok) {
+             e = "--clock takes whole seconds since 1970 (got \"" + v + "\")";
+             return false;
+         }
+         o.clock = seconds;
+         return true;
+     }},
+    {"--fps", "N", kEveryHost,
+     "the pace: frame n comes no earlier than n/N s after the start\n"
+     "(0: unlimited, else 1 to 10000; default 70 in a window, unlimited headless)",
+     kFpsMeaning,
+     [](const std::string& v, Options& o, std::string& e) {
+         double f = 0;
+         if (!read_pace("--fps", v, true, f, e)) return false;
+         o.fps = f;
+         return true;
+     }},
+    {"--record-keys", "FILE", kEveryHost, "write the run's keys, their frames and the clock (a replay)",
+     "write the run's inputs as it goes: every key with the frame at which it became waiting, and the clock (see "
+     "Replays)",
+     [](const std::string& v, Options& o, std::string& e) { return set_name("--record-keys", v, o.record_keys, e); }},
+    {"--replay", "FILE", kEveryHost, "run with the keys and clock of a --record-keys file",
+     "run with exactly the keys, frames and clock of such a file, in a window or headless",
+     [](const std::string& v, Options& o, std::string& e) { return set_name("--replay", v, o.replay, e); }},
+    {"--stop-at", "N", kPage, "run a --replay unseen and unpaced to frame N, shown paused",
+     "run the `--replay` to frame N unseen and unpaced, then show frame N paused (the page's go to frame)",
+     [](const std::string& v, Options& o, std::string& e) {
+         return read_count("--stop-at", v, o.stop_at, "a frame number from 1", e);
+     }},
+    {"--data", "DIR", kEveryHost, "where data files are read (default: here, then the program's own)",
+     "where data files are read, alone (default: the current directory, then `build/data` or the installed data "
+     "beside the program)",
+     [](const std::string& v, Options& o, std::string& e) { return set_name("--data", v, o.data, e); }},
+    {"--bench", nullptr, kEveryHost, "at exit print frames, seconds and frames/s on stdout",
+     "at exit print `<program>: <frames> frames, <seconds> s, <fps> frames/s`; a paced run adds `, could run <fps> "
+     "frames/s`",
+     [](const std::string&, Options& o, std::string&) { return o.bench = true; }},
+    {"--scale", "N", kWindow, "window size: N times 320 x 240, N from 1 to 16 (default: fit the desktop)",
+     "window size: N times 320 × 240, N from 1 to 16 (default: fit the desktop)",
+     [](const std::string& v, Options& o, std::string& e) {
+         if (read_number(v, o.scale) == Number::ok && o.scale >= 1 && o.scale <= 16) return true;
+         e = "--scale takes a whole number from 1 to 16 (got \"" + v + "\")";
+         return false;
+     }},
+    {"--fullscreen", nullptr, kWindow, "start in fullscreen (Alt+Enter toggles)", "start in fullscreen",
+     [](const std::string&, Options& o, std::string&) { return o.fullscreen = true; }},
+    {"--square-pixels", nullptr, kWindow, "show 320 x 200 square pixels instead of the 4:3 picture",
+     "320 × 200 square pixels instead of the 4:3 picture",
+     [](const std::string&, Options& o, std::string&) { return o.square_pixels = true; }},
+    {"--caption", "TEXT", kWindow, "text the window adds to its title", "a text the window adds to its title",
+     [](const std::string& v, Options& o, std::string&) {
+         o.caption = v;
+         return true;
+     }},
+    {"--help", nullptr, kEveryHost, "this text", "the list of options",
+     [](const std::string&, Options& o, std::string&) { return o.help = true; }},
+    {"--help-markdown", nullptr, kEveryHost, nullptr, "this table, in Markdown",
+     [](const std::string&, Options& o, std::string&) { return o.help_markdown = true; }},
+};
+
+const OptionSpec* find_option(const std::string& name) {
+    for (const auto& spec : kOptions)
+        if (name == spec.name) return &spec;
+    return nullptr;
+}
+
+// Where a host is, for messages.
+const char* where(Host host) {
+    switch (host) {
+        case kWindow: return "in a window";
+        case kHeadless: return "with --headless";
+        case kPage: return "on the page";
+        case kNode: return "under node";
+        default: return "here";
+    }
+}
+
+std::string host_names(unsigned hosts) {
+    if (hosts == kEveryHost) return "all";
+    std::string s;
+    for (auto [bit, name] : {std::pair{kWindow, "window"}, {kHeadless, "headless"}, {kPage, "page"}, {kNode, "node"}})
+        if (hosts & bit) s += (s.empty() ? "" : ", ") + std::string(name);
+    return s;
+}
+
+// One output file of a run, as the file system knows it: two outputs with the same
+// identity would write over each other.
+struct Output {
+    std::string option;
+    bool to_stdout = false;
+    std::string identity;  // empty: none that could clash (a device such as /dev/null)
+};
+
+std::string absolute_normal(const std::string& path) {
+    std::string full = (!path.empty() && path[0] == '/') ? path : current_directory() + "/" + path;
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= full.size();) {
+        std::size_t slash = full.find('/', at);
+        if (slash == std::string::npos) slash = full.size();
+        std::string part = full.substr(at, slash - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = slash + 1;
+    }
+    std::string out;
+    for (const auto& p : parts) out += "/" + p;
+    return out.empty() ? "/" : out;
+}
+
+Output output(const char* option, const std::string& path) {
+    Output out{option, false, {}};
+    static const std::set<std::string> stdout_names{"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"};
+    if ((path == "-" && std::string(option) == "--record-raw") || stdout_names.count(absolute_normal(path))) {
+        out.to_stdout = true;
+        return out;
+    }
+    struct stat file {};
+    if (::stat(path.c_str(), &file) == 0) {
+        struct stat standard {};
+        bool device = S_ISCHR(file.st_mode) || S_ISBLK(file.st_mode);
+        if (!device && ::fstat(1, &standard) == 0 && standard.st_dev == file.st_dev && standard.st_ino == file.st_ino)
+            out.to_stdout = true;
+        else if (!device) out.identity = std::to_string(file.st_dev) + ":" + std::to_string(file.st_ino);
+    } else {
+        out.identity = absolute_normal(path);
+    }
+    return out;
+}
+
+// Two outputs on one file, or standard output shared by an output and other text.
+bool outputs_apart(const Options& o, std::string& error) {
+    std::vector<Output> outs;
+    for (auto [option, path] : {std::pair{"--dump", &o.dump},
+                                {"--screenshot", &o.screenshot},
+                                {"--record", &o.record_gif},
+                                {"--record-raw", &o.record_raw},
+                                {"--record-keys", &o.record_keys}})
+        if (!path->empty()) outs.push_back(output(option, *path));
+    if (o.bench) outs.push_back(Output{"--bench", true, {}});
+    for (std::size_t i = 0; i < outs.size(); ++i)
+        for (std::size_t j = i + 1; j < outs.size(); ++j) {
+            if (outs[i].to_stdout && outs[j].to_stdout) {
+                error = outs[i].option + " and " + outs[j].option + " would both write to standard output";
+                return false;
+            }
+            if (!outs[i].identity.empty() && outs[i].identity == outs[j].identity) {
+                error = outs[i].option + " and " + outs[j].option + " name the same file";
+                return false;
+            }
+        }
+    return true;
+}
+
+}  // namespace
+
+std::span<const OptionSpec> option_table() { return kOptions; }
+
+Host host_of(const Options& options, HostFamily family) {
+    if (!family.web) return options.headless ? kHeadless : kWindow;
+    return family.page && !options.headless ? kPage : kNode;
+}
+
+std::string usage(const char* program, HostFamily family) {
+    std::string p = program;
+    std::string text = "usage: " + p + " [options]\nRuns " + p + " on the emulated PC, " +
+                       (family.web ? "on the page, or under node with --headless" : "in a window unless --headless") +
+                       ".\n\n";
+    unsigned family_hosts = family.web ? (kPage | kNode) : (kWindow | kHeadless);
+    for (const auto& spec : kOptions) {
+        if (!spec.help || !(spec.hosts & family_hosts)) continue;
+        std::string head = std::string("  ") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
+        std::string help = spec.help;
+        for (std::size_t at = 0; at <= help.size();) {
+            std::size_t nl = help.find('\n', at);
+            if (nl == std::string::npos) nl = help.size();
+            if (head.size() < 23) head.resize(23, ' ');
+            else head += ' ';
+            text += head + help.substr(at, nl - at) + "\n";
+            head.clear();
+            at = nl + 1;
+        }
+    }
+    text +=
+        "\n"
+        "Exit status: 0 after a normal run, 1 for a data file or an output that failed, 2 for a\n"
+        "usage mistake or a replay the run left, 3 when the window's Ctrl+Q quit, 128 + the signal\n"
+        "for a run ended by one.\n";
+    if (!family.web)
+        text +=
+            "\n"
+            "In the window: any key goes to the program except the window's own: F9 half the pace,\n"
+            "F10 double the pace (up to unlimited), Pause pauses (F11 then steps one frame),\n"
+            "F12 screenshot, Alt+Enter fullscreen, Ctrl+Q quit (exit status 3).\n";
+    return text;
+}
+
+std::string options_markdown() {
+    std::string text = "| option | meaning | hosts |\n|---|---|---|\n";
+    for (const auto& spec : kOptions) {
+        std::string name = std::string(spec.name) + (spec.value ? std::string(" ") + spec.value : "");
+        text += "| `" + name + "` | " + spec.meaning + " | " + host_names(spec.hosts) + " |\n";
+    }
+    return text;
+}
+
+bool parse_options(int argc, char** argv, Options& o, std::string& error, HostFamily family) {
     std::set<std::string> given;  // the options seen so far
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value;
         bool inline_value = false;
+        if (arg == "-h") arg = "--help";
         if (arg.rfind("--", 0) == 0) {
             std::size_t eq = arg.find('=');
             if (eq != std::string::npos) {
@@ -131,134 +405,55 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
                 inline_value = true;
             }
         }
-        if (arg != "--help" && arg != "-h" && !given.insert(arg).second) {
+        const OptionSpec* spec = find_option(arg);
+        if (!spec) {
+            error = "unknown option \"" + std::string(argv[i]) + "\" (--help lists the options)";
+            return false;
+        }
+        if (arg != "--help" && !given.insert(arg).second) {
             error = arg + " is given twice";
             return false;
         }
-        auto flag = [&]() {
-            if (inline_value) {
-                error = arg + " takes no value";
-                return false;
-            }
-            return true;
-        };
-        auto take = [&]() {
-            if (inline_value) return true;
+        if (!spec->value && inline_value) {
+            error = arg + " takes no value";
+            return false;
+        }
+        if (spec->value && !inline_value) {
             if (i + 1 >= argc) {
                 error = arg + " needs a value";
                 return false;
             }
             value = argv[++i];
-            return true;
-        };
-        // A count from 1 for this option (value); what: how --help would describe it.
-        auto read_count = [&](std::uint64_t& out, const char* what) {
-            Number got = read_number(value, out);
-            if (got == Number::too_large) error = too_large<std::uint64_t>(arg, value);
-            else if (got != Number::ok || out == 0) error = arg + " takes " + what + " (got \"" + value + "\")";
-            else return true;
-            return false;
-        };
-        if (arg == "--headless") {
-            if (!flag()) return false;
-            o.headless = true;
-        } else if (arg == "--bench") {
-            if (!flag()) return false;
-            o.bench = true;
-        } else if (arg == "--fullscreen") {
-            if (!flag()) return false;
-            o.fullscreen = true;
-        } else if (arg == "--square-pixels") {
-            if (!flag()) return false;
-            o.square_pixels = true;
-        } else if (arg == "--help" || arg == "-h") {
-            o.help = true;
-        } else if (arg == "--keys") {
-            if (!take()) return false;
-            o.keys.clear();
-            if (!parse_keys(value, o.keys, error)) return false;
-            have_keys = true;
-        } else if (arg == "--frames") {
-            if (!take() || !read_count(o.frames_every, "a whole number of frames from 1")) return false;
-            have_frames = true;
-        } else if (arg == "--dump" || arg == "--screenshot" || arg == "--record" || arg == "--record-raw" ||
-                   arg == "--data") {
-            if (!take()) return false;
-            if (value.empty()) {
-                error = arg + " needs a file or directory name";
-                return false;
-            }
-            if (arg == "--dump") o.dump = value;
-            else if (arg == "--screenshot") o.screenshot = value;
-            else if (arg == "--record") o.record_gif = value;
-            else if (arg == "--record-raw") o.record_raw = value;
-            else o.data = value;
-        } else if (arg == "--clock") {
-            if (!take()) return false;
-            long seconds = 0;
-            Number got = read_number(value, seconds);
-            if (got == Number::too_large) {
-                error = "--clock " + value + " is out of range (from " +
-                        std::to_string(std::numeric_limits<long>::min()) + " to " +
-                        std::to_string(std::numeric_limits<long>::max()) + ")";
-                return false;
-            }
-            if (got != Number::ok) {
-                error = "--clock takes whole seconds since 1970 (got \"" + value + "\")";
-                return false;
-            }
-            o.clock = seconds;
-        } else if (arg == "--scale") {
-            if (!take()) return false;
-            if (!parse_number(value, o.scale) || o.scale < 1 || o.scale > 16) {
-                error = "--scale takes a whole number from 1 to 16 (got \"" + value + "\")";
-                return false;
-            }
-        } else if (arg == "--every") {
-            if (!take() || !read_count(o.every, "a whole number from 1")) return false;
-        } else if (arg == "--gif-fps") {
-            if (!take()) return false;
-            double f = 0;
-            if (!read_real(value, f) || !(f > 0) || f > 1000) {
-                error = "--gif-fps takes a number of frames per second above 0 and up to 1000 (got \"" + value + "\")";
-                return false;
-            }
-            o.gif_fps = f;
-        } else if (arg == "--fps") {
-            if (!take()) return false;
-            double f = 0;
-            if (!read_real(value, f) || !(f >= 0) || f > kMaxFps) {
-                error = "--fps takes frames per second from 0 (unlimited) up to " +
-                        std::to_string(static_cast<int>(kMaxFps)) + " (got \"" + value + "\")";
-                return false;
-            }
-            o.fps = f;
-        } else if (arg == "--record-keys" || arg == "--replay") {
-            if (!take()) return false;
-            if (value.empty()) {
-                error = arg + " needs a file name";
-                return false;
-            }
-            (arg == "--replay" ? o.replay : o.record_keys) = value;
-        } else {
-            error = "unknown option \"" + std::string(argv[i]) + "\" (--help lists the options)";
-            return false;
         }
+        if (!spec->set(value, o, error)) return false;
     }
-    if (have_keys && have_frames) {
+    if (given.count("--keys") && given.count("--frames")) {
         error = "--keys and --frames cannot be combined";
         return false;
     }
-    if (o.help) return true;
-    if (!o.replay.empty() && (have_keys || have_frames || o.clock)) {
+    if (o.help || o.help_markdown) return true;
+    bool scripted = given.count("--keys") || given.count("--frames");
+    if (!o.replay.empty() && (scripted || o.clock)) {
         error = "--replay brings its own keys and clock: it cannot be combined with --keys, --frames or --clock";
         return false;
     }
-    if (o.headless && !have_keys && !have_frames && o.replay.empty()) {
+    if (o.headless && !scripted && o.replay.empty()) {
         error = "--headless needs --keys, --frames or --replay, or it would never end (try --headless --frames 100)";
         return false;
     }
+    Host host = host_of(o, family);
+    for (const auto& name : given) {
+        const OptionSpec* spec = find_option(name);
+        if (spec->hosts & host) continue;
+        if (spec->hosts == kWindow) error = name + " is about the window: there is none " + where(host);
+        else error = name + " is not available " + where(host);
+        return false;
+    }
     // Options that would be accepted and then do nothing, or something else than asked.
+    if (given.count("--stop-at") && o.replay.empty()) {
+        error = "--stop-at goes to a frame of a replay: it needs --replay FILE";
+        return false;
+    }
     if (given.count("--every") && o.record_gif.empty() && o.record_raw.empty()) {
         error = "--every chooses the recorded frames: it needs --record or --record-raw";
         return false;
@@ -275,14 +470,7 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         error = "--record writes a GIF, not \"" + o.record_gif + "\" (give a name ending in .gif, or use --record-raw)";
         return false;
     }
-    if (o.headless) {
-        for (const char* window_only : {"--scale", "--fullscreen", "--square-pixels"})
-            if (given.count(window_only)) {
-                error = std::string(window_only) + " is about the window: there is none with --headless";
-                return false;
-            }
-    }
-    return true;
+    return outputs_apart(o, error);
 }
 
 }  // namespace pc

@@ -134,20 +134,4 @@ void KeyLog::line(const std::string& text) {
         error_ = "cannot write " + path_ + ": " + std::strerror(errno);
 }
 
-void ReplayKeys::at_kbhit(std::uint64_t n, std::vector<std::uint8_t>& out) {
-    while (next_ < events_.size() && events_[next_].frame <= n && !events_[next_].in_getch) {
-        out.insert(out.end(), events_[next_].codes.begin(), events_[next_].codes.end());
-        ++next_;
-    }
-}
-
-void ReplayKeys::in_getch(std::uint64_t n, std::vector<std::uint8_t>& out) {
-    while (next_ < events_.size() && events_[next_].frame <= n && events_[next_].in_getch) {
-        out.insert(out.end(), events_[next_].codes.begin(), events_[next_].codes.end());
-        ++next_;
-    }
-}
-
-bool ReplayKeys::over(std::uint64_t n) const { return next_ >= events_.size() && (!end_ || n > *end_); }
-
 }  // namespace pc

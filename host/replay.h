@@ -63,25 +63,4 @@ private:
     std::string path_, error_;
 };
 
-// Plays a replay's keys back at their frames.
-class ReplayKeys {
-public:
-    ReplayKeys() = default;
-    explicit ReplayKeys(std::vector<KeyEvent> events, std::optional<std::uint64_t> end)
-        : events_(std::move(events)), end_(end) {}
-
-    // At kbhit n: the codes that become waiting now (appended to out).
-    void at_kbhit(std::uint64_t n, std::vector<std::uint8_t>& out);
-    // getch waits after kbhit n: the codes that came then (appended to out).
-    void in_getch(std::uint64_t n, std::vector<std::uint8_t>& out);
-    // True once every event is played (and the recorded end passed, when there is one):
-    // a run that goes on from here is not the recorded one.
-    bool over(std::uint64_t n) const;
-
-private:
-    std::vector<KeyEvent> events_;
-    std::optional<std::uint64_t> end_;
-    std::size_t next_ = 0;
-};
-
 }  // namespace pc

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "backend.h"
@@ -16,14 +17,19 @@ namespace pc {
 // False with a one-line message otherwise.
 bool load_replay(const Options& options, const char* name, Replay& replay, std::string& error);
 
+// The keys the options script: the replay's (when replay is not null), --keys' or
+// --frames', or null when they script none.
+std::unique_ptr<Input> scripted_input(const Options& options, const Replay* replay);
+
 // What one run is made of besides the program: how it is shown, what records it, the
-// pace (shared with the backend, which may change it), and the replay it plays.
+// pace (shared with the backend, which may change it), where its keys come from.
 struct RunParts {
     Backend* backend = nullptr;
     std::vector<std::unique_ptr<Recorder>> recorders;
-    PaceControl* pace = nullptr;     // null: unlimited
-    const Replay* replay = nullptr;  // null: the options' keys and clock
-    std::string program_dir;         // the executable's directory, where data is looked for (empty: none)
+    PaceControl* pace = nullptr;  // null: unlimited
+    Input* input = nullptr;       // null: no key ever comes
+    std::optional<long> clock;    // a replay's clock (unset: --clock, or the real time)
+    std::string program_dir;      // the executable's directory, where data is looked for (empty: none)
 };
 
 // Runs program on a fresh machine with parts.backend showing it and the recorders
@@ -40,8 +46,5 @@ void request_stop(int status);
 int stop_requested();
 // Forgets a stop request (for the next run in the same process).
 void clear_stop();
-
-// The key a stopped run, or a closed window, keeps waiting.
-inline constexpr std::uint8_t kStopKey = 27;
 
 }  // namespace pc

@@ -1,9 +1,11 @@
 // The emulated PC's state and the services the programs call.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
-#include <filesystem>
 
 #include "pc.h"
 
@@ -186,7 +188,6 @@ int getch() {
     if (machine.keys.empty()) fail(2, "getch: no key waiting and none can come");
     std::uint8_t c = machine.keys.front();
     machine.keys.pop_front();
-    if (host) host->key_read();
     return c;
 }
 
@@ -196,10 +197,7 @@ int ungetch(int c) {
     return machine.pushed_back;
 }
 
-void push_key(std::uint8_t code) {
-    machine.keys.push_back(code);
-    if (host) host->key_arrived(code);
-}
+void push_key(std::uint8_t code) { machine.keys.push_back(code); }
 std::size_t keys_waiting() { return machine.keys.size() + (machine.pushed_back >= 0 ? 1 : 0); }
 std::uint64_t frame_count() { return machine.frames; }
 
@@ -218,12 +216,43 @@ long time(long* out) {
     return now;
 }
 
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    auto escape = [&](unsigned char c) {
+        static const char digits[] = "0123456789abcdef";
+        out += "\\x";
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = byte(i);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 sequence stays as it is (a file name in another script), unless it
+        // is one of the C1 controls U+0080..U+009F, which some terminals act on.
+        std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        bool whole = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; whole && k < length; ++k) whole = (byte(i + k) & 0xC0) == 0x80;
+        if (whole && c == 0xC2 && byte(i + 1) < 0xA0) whole = false;
+        if (whole) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            escape(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
 void warn(const std::string& message) {
     // One line whatever the message holds, written at once: the run goes on after it.
-    std::string line = message;
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", printable(message).c_str());
     std::fflush(stderr);
 }
 
@@ -240,12 +269,21 @@ void reset() {
 
 void attach(HostLink* h) { host = h; }
 
+std::string current_directory() {
+    std::string dir(256, '\0');
+    while (::getcwd(dir.data(), dir.size()) == nullptr) {
+        if (errno != ERANGE || dir.size() > (1u << 20)) return ".";
+        dir.resize(dir.size() * 2);
+    }
+    dir.resize(std::strlen(dir.c_str()));
+    return dir;
+}
+
 std::string data_path(const char* name) { return host ? host->data_path(name) : std::string(name); }
 
 std::string data_directory() {
     if (host) return host->data_directory();
-    std::error_code ec;
-    return std::filesystem::current_path(ec).string();
+    return current_directory();
 }
 
 void fail(int status, const std::string& message) { throw ProgramExit(status, message); }

@@ -23,9 +23,11 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
+// The screen of mode 13h: 320 x 200 pixels, one byte (a palette index) each.
 inline constexpr int kScreenWidth = 320;
 inline constexpr int kScreenHeight = 200;
 inline constexpr int kVideoBytes = kScreenWidth * kScreenHeight;  // 64000
@@ -41,7 +43,7 @@ inline constexpr int kMode13h = 0x13;
 
 // One DAC entry: 6-bit intensities as the DAC holds them.
 struct Rgb {
-    std::uint8_t r, g, b;
+    std::uint8_t r, g, b;  // red, green and blue, 0..63
 };
 
 // A 6-bit DAC intensity as 8 bits, by bit replication (v << 2 | v >> 4): 0 -> 0, 63 -> 255.
@@ -78,6 +80,8 @@ public:
     std::uint64_t data_writes = 0;
     std::uint64_t data_reads = 0;
 
+    // Back to the power-on state (all entries black, indices and counters at 0); the
+    // version still advances.
     void reset();
 
 private:
@@ -102,12 +106,15 @@ std::uint8_t inportb(std::uint16_t port);
 // The register block of the run time's intr(). Byte halves are read and written through
 // the accessors so that the 16-bit fields stay the one source of truth.
 struct Regs {
+    // The 16-bit registers.
     std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0, ds = 0, es = 0, flags = 0;
 
+    // AL, AH, BL and BH: read.
     std::uint8_t al() const { return static_cast<std::uint8_t>(ax); }
     std::uint8_t ah() const { return static_cast<std::uint8_t>(ax >> 8); }
     std::uint8_t bl() const { return static_cast<std::uint8_t>(bx); }
     std::uint8_t bh() const { return static_cast<std::uint8_t>(bx >> 8); }
+    // AL, AH, BL and BH: written, the other half of the register kept.
     void set_al(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0xFF00u) | v); }
     void set_ah(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0x00FFu) | (v << 8)); }
     void set_bl(std::uint8_t v) { bx = static_cast<std::uint16_t>((bx & 0xFF00u) | v); }
@@ -163,8 +170,9 @@ std::string data_directory();
 
 // Thrown by fail(): unwinds the program to the host, which restores text mode and reports.
 struct ProgramExit : std::runtime_error {
+    // The exit status and the one line the host prints.
     ProgramExit(int status_, const std::string& message) : std::runtime_error(message), status(status_) {}
-    int status;
+    int status;  // the run's exit status
 };
 
 // What the machine tells whoever runs it. Every call comes on the program's thread.
@@ -177,10 +185,6 @@ public:
     virtual void mode_changed(int before, int after) = 0;
     // getch found the FIFO empty: put a key in it, or return and let getch fail.
     virtual void wait_for_key() = 0;
-    // getch took a key from the FIFO.
-    virtual void key_read() = 0;
-    // A key code went into the FIFO (push_key).
-    virtual void key_arrived(std::uint8_t) {}
     // What time() reports.
     virtual long clock() = 0;
     // See data_path() and data_directory().
@@ -191,8 +195,16 @@ public:
 // Attaches the host (null: none; the machine then runs alone, as in the unit tests).
 void attach(HostLink* host);
 // A warning that does not stop the program (a data file shorter than its format, say):
-// message as one line on stderr.
+// message as one line on stderr (printable()).
 void warn(const std::string& message);
+
+// text as it may be shown on a terminal: every control byte (below 20h, 7Fh, a C1 control
+// in UTF-8) and every byte that is not part of valid UTF-8 written as a backslash, x and two hex digits, the rest as it
+// is.
+std::string printable(std::string_view text);
+
+// The current working directory, or "." when the system does not say.
+std::string current_directory();
 
 // A fresh machine: video memory and DAC zeroed, text mode, empty key queue, rand state 1,
 // frame count 0, no host attached. For tests.

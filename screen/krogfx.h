@@ -9,7 +9,7 @@ namespace krogfx {
 
 // One palette entry: 6-bit DAC intensities.
 struct color {
-    std::uint8_t r, g, b;
+    std::uint8_t r, g, b;  // red, green and blue, 0..63
 };
 
 // First byte of the current drawing buffer (320 x 200, pixel (x, y) at y * 320 + x).

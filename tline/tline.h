@@ -22,14 +22,14 @@ namespace tline {
 // One polygon vertex: screen position in pixels (x right, y down) and the texture column
 // and row it shows, in whole texels (only the low 8 bits choose the texel).
 struct tpoint {
-    std::int16_t x, y, sx, sy;
+    std::int16_t x, y, sx, sy;  // screen x and y, texture column and row
 };
 
 // One row of the span table: the screen x of the first edge crossing recorded for the
 // row (startx) and of the latest later one (endx), each with the texture column and row
 // there. kEmpty in startx/endx means no crossing yet.
 struct texturerow {
-    std::int16_t startx, endx, x1, y1, x2, y2;
+    std::int16_t startx, endx, x1, y1, x2, y2;  // both ends' x, texture column and row at each
 };
 
 // The row-empty marker (bit pattern 0xC180).

@@ -12,7 +12,7 @@ namespace kro {
 
 // One palette entry: 6-bit DAC intensities.
 struct color {
-    std::uint8_t r, g, b;
+    std::uint8_t r, g, b;  // red, green and blue, 0..63
 };
 
 // A handle to byte 0 of a block record: width (16-bit LE), height (16-bit LE), then

@@ -165,7 +165,7 @@
     frameDrawn(frame, pixels, dac);
     showFrameControls();
     if (page.paused) {
-      showRate();
+      showControls();
       var waiting = page.onPaused.splice(0);
       waiting.forEach(function(f) { f(frame); });
     }

@@ -4,8 +4,8 @@
 
 #include <csignal>
 #include <filesystem>
-#include <iostream>
 
+#include "message.h"
 #include "recorders.h"
 #include "run.h"
 #include "session.h"
@@ -59,32 +59,33 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     Options options;
     std::string error;
     if (!parse_options(argc, argv, options, error)) {
-        std::cerr << name << ": " << error << "\n";
+        print_message(name, error);
         return 2;
     }
-    if (options.help) {
-        std::cout << usage(name);
+    if (options.help || options.help_markdown) {
+        print_out(options.help ? usage(name) : options_markdown());
         return 0;
     }
     Replay replay;
     if (!options.replay.empty() && !load_replay(options, name, replay, error)) {
-        std::cerr << name << ": " << error << "\n";
+        print_message(name, error);
         return 2;
     }
     PaceControl pace(pace_of(options));
+    std::unique_ptr<Input> script = scripted_input(options, options.replay.empty() ? nullptr : &replay);
     std::unique_ptr<Backend> backend;
     if (options.headless) {
         backend = std::make_unique<HeadlessBackend>();
     } else {
-        backend = make_window_backend(options, name, pace, error);
+        backend = make_window_backend(options, name, pace, script.get(), error);
         if (!backend) {
-            std::cerr << name << ": " << error << "\n";
+            print_message(name, error);
             return 2;
         }
     }
     std::vector<std::unique_ptr<Recorder>> recorders;
     if (!add_recorders(options, recorders, error)) {
-        std::cerr << name << ": " << error << "\n";
+        print_message(name, error);
         return 1;
     }
     StopSignals signals;
@@ -93,7 +94,8 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     parts.recorders = std::move(recorders);
     // Unlimited and headless: nothing on the kbhit path for the pace.
     parts.pace = (options.headless && pace.fps() <= 0) ? nullptr : &pace;
-    parts.replay = options.replay.empty() ? nullptr : &replay;
+    parts.input = backend->input() ? backend->input() : script.get();
+    if (!options.replay.empty()) parts.clock = replay.clock;
     parts.program_dir = executable_directory();
     int status = run_session(options, name, program, std::move(parts));
     backend.reset();

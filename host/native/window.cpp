@@ -3,7 +3,8 @@
 // speed. The two meet in three places only:
 //   - the frame mailbox: the window asks for a frame, the program copies one in at its
 //     next kbhit, the window takes it at its next refresh;
-//   - a key inbox, filled by the window, emptied into the key FIFO by the program;
+//   - a key inbox, filled by the window, handed to the session at the program's kbhit
+//     and getch (the window is the run's Input);
 //   - attention_: one atomic flag the program's kbhit loads, raised by the window
 //     whenever it wants something (a frame, keys waiting, pause, closed), so that the
 //     common kbhit costs that load and one store of the frame number.
@@ -76,10 +77,10 @@ bool have_display() {
     return (x && *x) || (w && *w);
 }
 
-class WindowBackend : public Backend {
+class WindowBackend : public Backend, public Input {
 public:
-    WindowBackend(const Options& options, const char* name, PaceControl& pace)
-        : options_(options), name_(name), pace_(pace), replaying_(!options.replay.empty()) {}
+    WindowBackend(const Options& options, const char* name, PaceControl& pace, Input* script)
+        : options_(options), name_(name), pace_(pace), script_(script), replaying_(!options.replay.empty()) {}
 
     ~WindowBackend() override {
         if (open_window == this) open_window = nullptr;
@@ -98,7 +99,10 @@ public:
         number_.store(f.number, std::memory_order_relaxed);
         if (attention_.load(std::memory_order_acquire)) service(f);
     }
-    void wait_for_key() override;
+    Input* input() override { return this; }
+    // The script's keys (if any), then the window's; a closed window keeps the stop key waiting.
+    void at_kbhit(std::uint64_t n, KeyQueue& queue) override;
+    bool at_getch(std::uint64_t n, KeyQueue& queue) override;
     void mode_changed(int mode) override { mode_.store(mode, std::memory_order_relaxed); }
     std::string lost() const override {
         return display_lost.load(std::memory_order_relaxed) ? "the display was lost (the X server went away)" : "";
@@ -107,7 +111,7 @@ public:
 private:
     // --- program thread ---
     void service(const Frame& f);
-    void take_keys_locked();
+    void take_keys_locked(KeyQueue& queue);
 
     // --- window thread ---
     void handle(const SDL_Event& e);
@@ -134,6 +138,7 @@ private:
     Options options_;
     std::string name_;
     PaceControl& pace_;
+    Input* script_;                   // --keys, --frames or --replay (null: none)
     bool replaying_;                  // a replay's keys only: the window's go nowhere
     double last_paced_ = kWindowFps;  // the pace to come back to from unlimited
     SDL_Window* window_ = nullptr;
@@ -159,6 +164,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     std::vector<std::uint8_t> inbox_;
+    std::atomic<bool> inbox_news_{false};  // keys in the inbox or closed_, for kbhit without the lock
     bool paused_ = false;
     int steps_ = 0;
     bool closed_ = false;
@@ -265,10 +271,41 @@ bool WindowBackend::open(std::string& error) {
 
 // --- Program thread ------------------------------------------------------------------------
 
-void WindowBackend::take_keys_locked() {
-    for (std::uint8_t c : inbox_) push_key(c);
+void WindowBackend::take_keys_locked(KeyQueue& queue) {
+    for (std::uint8_t c : inbox_) queue.push(c);
     inbox_.clear();
-    if (closed_ && keys_waiting() == 0) push_key(kClosedKey);
+    if (closed_ && queue.waiting() == 0) queue.push(kClosedKey);
+    inbox_news_.store(closed_, std::memory_order_relaxed);
+}
+
+void WindowBackend::at_kbhit(std::uint64_t n, KeyQueue& queue) {
+    if (script_) script_->at_kbhit(n, queue);
+    if (!inbox_news_.load(std::memory_order_acquire)) return;
+    std::lock_guard lock(m_);
+    take_keys_locked(queue);
+}
+
+bool WindowBackend::at_getch(std::uint64_t n, KeyQueue& queue) {
+    bool closed;
+    {
+        std::lock_guard lock(m_);
+        closed = closed_;
+    }
+    if (!closed && script_ && script_->at_getch(n, queue)) return true;
+    std::unique_lock lock(m_);
+    for (;;) {
+        if (!inbox_.empty() || closed_) {
+            take_keys_locked(queue);
+            return true;
+        }
+        if (mailbox_.wanted()) {
+            lock.unlock();
+            mailbox_.offer(current_frame());
+            lock.lock();
+            continue;
+        }
+        cv_.wait(lock);
+    }
 }
 
 void WindowBackend::service(const Frame& f) {
@@ -276,7 +313,6 @@ void WindowBackend::service(const Frame& f) {
     attention_.store(false, std::memory_order_seq_cst);
     mailbox_.offer(f);
     std::unique_lock lock(m_);
-    take_keys_locked();
     if (paused_) paused_at_ = f.number;
     while (paused_ && !closed_) {
         if (steps_ > 0) {
@@ -292,27 +328,9 @@ void WindowBackend::service(const Frame& f) {
             continue;
         }
         cv_.wait(lock);
-        take_keys_locked();
     }
     // A paused or closed window looks at every frame.
     if (paused_ || closed_) raise_attention();
-}
-
-void WindowBackend::wait_for_key() {
-    std::unique_lock lock(m_);
-    for (;;) {
-        if (!inbox_.empty() || closed_) {
-            take_keys_locked();
-            return;
-        }
-        if (mailbox_.wanted()) {
-            lock.unlock();
-            mailbox_.offer(current_frame());
-            lock.lock();
-            continue;
-        }
-        cv_.wait(lock);
-    }
 }
 
 // --- Window thread -------------------------------------------------------------------------------
@@ -442,6 +460,7 @@ void WindowBackend::post_keys(const std::uint8_t* codes, int count) {
     {
         std::lock_guard lock(m_);
         inbox_.insert(inbox_.end(), codes, codes + count);
+        inbox_news_.store(true, std::memory_order_release);
     }
     cv_.notify_all();
     raise_attention();
@@ -475,6 +494,7 @@ void WindowBackend::close_window_state() {
     {
         std::lock_guard lock(m_);
         closed_ = true;
+        inbox_news_.store(true, std::memory_order_release);
     }
     cv_.notify_all();
     raise_attention();
@@ -624,9 +644,9 @@ void lost_in_xlib() {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, PaceControl& pace,
+std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, PaceControl& pace, Input* script,
                                              std::string& error) {
-    auto backend = std::make_unique<WindowBackend>(options, name, pace);
+    auto backend = std::make_unique<WindowBackend>(options, name, pace, script);
     if (!backend->open(error)) return nullptr;
     return backend;
 }

@@ -17,8 +17,26 @@ constexpr double kMaxLate = 100;
 
 }  // namespace
 
-void PageBackend::take_keys() {
-    for (int k; (k = page_take_key()) >= 0;) pc::push_key(static_cast<std::uint8_t>(k));
+void PageBackend::take_keys(pc::KeyQueue& queue) {
+    for (int k; (k = page_take_key()) >= 0;)
+        if (page_keys_) queue.push(static_cast<std::uint8_t>(k));
+}
+
+void PageBackend::at_kbhit(std::uint64_t n, pc::KeyQueue& queue) {
+    if (script_) script_->at_kbhit(n, queue);
+    take_keys(queue);
+}
+
+bool PageBackend::at_getch(std::uint64_t n, pc::KeyQueue& queue) {
+    if (script_ && script_->at_getch(n, queue)) return true;
+    draw(pc::current_frame());
+    take_keys(queue);
+    while (queue.waiting() == 0) {
+        yield_until(page_now() + kYieldEvery);
+        take_keys(queue);
+    }
+    fps_ = -1;
+    return true;
 }
 
 void PageBackend::draw(const pc::Frame& frame) {
@@ -38,19 +56,15 @@ void PageBackend::draw(const pc::Frame& frame) {
     page_draw(rgba_, frame.pixels, dac_bytes_, frame.number);
 }
 
-void PageBackend::yield_until(double wake_at, bool take) {
+void PageBackend::yield_until(double wake_at) {
     page_yield(wake_at);
     last_yield_ = page_now();
-    if (take) take_keys();
 }
 
 void PageBackend::frame(const pc::Frame& frame) {
-    take_keys();
     if (page_paused()) {
-        // Keys pressed while frame N is shown paused become waiting at call N + 1, as in
-        // the window: they stay queued on the page until the next kbhit.
         draw(frame);
-        while (page_paused() && !page_take_step()) yield_until(page_now() + kYieldEvery, false);
+        while (page_paused() && !page_take_step()) yield_until(page_now() + kYieldEvery);
         fps_ = -1;  // the pace starts again from here
         return;
     }
@@ -77,13 +91,6 @@ void PageBackend::frame(const pc::Frame& frame) {
         draw(frame);
         yield_until(0);
     }
-}
-
-void PageBackend::wait_for_key() {
-    draw(pc::current_frame());
-    take_keys();
-    while (pc::keys_waiting() == 0) yield_until(page_now() + kYieldEvery);
-    fps_ = -1;
 }
 
 }  // namespace webhost

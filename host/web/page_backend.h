@@ -9,23 +9,30 @@
 
 namespace webhost {
 
-class PageBackend : public pc::Backend {
+class PageBackend : public pc::Backend, public pc::Input {
 public:
+    // script: the options' keys, given before the page's (null: none); in a replay
+    // (page_keys false) the page's keys are taken and dropped.
+    explicit PageBackend(pc::Input* script = nullptr, bool page_keys = true) : script_(script), page_keys_(page_keys) {}
     void execute(void (*body)()) override { body(); }
-    // Takes the page's keys, pauses, paces and draws.
+    // Pauses, paces and draws.
     void frame(const pc::Frame& frame) override;
-    // Shows the current frame and yields until the page queues a key.
-    void wait_for_key() override;
+    pc::Input* input() override { return this; }
+    // The script's keys, then the page's.
+    void at_kbhit(std::uint64_t n, pc::KeyQueue& queue) override;
+    // The script's key, or else shows the current frame and yields until the page queues a key.
+    bool at_getch(std::uint64_t n, pc::KeyQueue& queue) override;
     void mode_changed(int) override {}
     // Draws frame on the canvas now (the final frame, once the run has ended).
     void show(const pc::Frame& frame) { draw(frame); }
 
 private:
-    void take_keys();
+    void take_keys(pc::KeyQueue& queue);
     void draw(const pc::Frame& frame);
-    // Gives the browser the thread until wake_at, then takes the page's keys unless told not to.
-    void yield_until(double wake_at, bool take = true);
+    void yield_until(double wake_at);
 
+    pc::Input* script_;
+    bool page_keys_;
     std::uint8_t rgba_[pc::kVideoBytes * 4]{};
     std::uint32_t colors_[256]{};    // r g b a in memory order
     std::uint8_t dac_bytes_[768]{};  // the DAC as a dump stores it

@@ -3,7 +3,6 @@
 #include <emscripten.h>
 
 #include "page.h"
-#include "session.h"
 
 // Outside any namespace: EM_JS defines C functions, imported by these names.
 EM_JS(int, js_page_keys_waiting, (), { return Module['page'].keys.length > 0 ? 1 : 0; });
@@ -17,31 +16,47 @@ namespace webhost {
 namespace {
 
 // While going to a frame unseen, the browser still gets the thread this often
-// (milliseconds), to show the progress and take a cancel.
+// (milliseconds).
 constexpr double kYieldEvery = 16;
+
+void play(const pc::KeyEvent& e, pc::KeyQueue& queue) {
+    for (std::uint8_t c : e.codes) queue.push(c);
+}
 
 }  // namespace
 
-ReplayPage::ReplayPage(PageBackend& page, const pc::Replay& replay, std::uint64_t stop_at)
-    : page_(page), keys_(replay.events, replay.end), ends_(replay.end.has_value()), stop_at_(stop_at) {}
+bool BranchingReplay::branched() {
+    if (!live_ && js_page_keys_waiting()) live_ = true;
+    return live_;
+}
 
-void ReplayPage::play(std::uint64_t n, bool in_getch) {
-    if (!replaying_) return;
-    if (js_page_keys_waiting()) {
-        replaying_ = false;
-        return;
+bool BranchingReplay::over(std::uint64_t n) const { return next_ >= events_.size() && end_ && n > *end_; }
+
+void BranchingReplay::at_kbhit(std::uint64_t n, pc::KeyQueue& queue) {
+    if (branched()) return;
+    for (; next_ < events_.size() && events_[next_].frame <= n; ++next_) {
+        const pc::KeyEvent& e = events_[next_];
+        if (e.in_getch && e.frame == n) break;  // its getch comes after this kbhit
+        if (!e.in_getch) play(e, queue);
     }
-    codes_.clear();
-    if (in_getch) keys_.in_getch(n, codes_);
-    else keys_.at_kbhit(n, codes_);
-    for (std::uint8_t c : codes_) pc::push_key(c);
-    // As natively, past the end of a finished run's log a key is always waiting, so that
-    // the replay ends as the run did; a log without an end goes on with the page's keys.
-    if (codes_.empty() && ends_ && keys_.over(n) && (in_getch || pc::keys_waiting() == 0)) pc::push_key(pc::kStopKey);
+    if (over(n) && queue.waiting() == 0) queue.push(pc::kStopKey);
+}
+
+bool BranchingReplay::at_getch(std::uint64_t n, pc::KeyQueue& queue) {
+    if (branched()) return false;
+    bool played = false;
+    for (; next_ < events_.size() && events_[next_].frame <= n && events_[next_].in_getch; ++next_) {
+        play(events_[next_], queue);
+        played = true;
+    }
+    if (!played && over(n)) {
+        queue.push(pc::kStopKey);
+        played = true;
+    }
+    return played;
 }
 
 void ReplayPage::frame(const pc::Frame& frame) {
-    play(frame.number, false);
     if (frame.number < stop_at_) {
         double now = page_now();
         if (now - last_yield_ >= kYieldEvery) {
@@ -53,11 +68,6 @@ void ReplayPage::frame(const pc::Frame& frame) {
     }
     if (frame.number == stop_at_) js_page_reached(static_cast<double>(frame.number));
     page_.frame(frame);
-}
-
-void ReplayPage::wait_for_key() {
-    play(pc::frame_count(), true);
-    if (pc::keys_waiting() == 0) page_.wait_for_key();
 }
 
 }  // namespace webhost

@@ -289,7 +289,6 @@ TEST(Recording, FilesThatCannotBeWrittenFailTheRun) {
         {{"--record-raw", "/dev/full"}, "cannot write /dev/full: "},
         {{"--record", missing + ".gif"}, "cannot create "},
         {{"--record-raw", missing}, "cannot create "},
-        {{"--record-raw", "-", "--bench"}, "standard output"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);

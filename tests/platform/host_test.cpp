@@ -392,17 +392,43 @@ TEST(HostOptions, MistakesAreRefusedWithAMessage) {
         {{"--data=a", "--data", "b"}, "--data is given twice"},
         {{"--every", "5"}, "needs --record or --record-raw"},
         {{"--gif-fps", "50", "--record-raw", "x"}, "needs --record F.gif"},
+        {{"--stop-at", "5", "--replay", "x.keys"}, "--stop-at is not available in a window"},
+        {{"--stop-at", "0", "--replay", "x.keys"}, "--stop-at takes a frame number from 1"},
         {{"--screenshot", "x.jpg"}, "writes a PNG"},
         {{"--record", "x.png"}, "writes a GIF"},
         {{"--headless", "--frames", "1", "--scale", "2"}, "--scale is about the window"},
         {{"--headless", "--frames", "1", "--square-pixels"}, "--square-pixels is about the window"},
         // Well written but too large: said so, not called a format mistake.
         {{"--keys", "99999999999999999999"},
-         "--keys frame number 99999999999999999999 is too large (at most 18446744073709551615)"},
+         "--keys frame number 99999999999999999999 is too large (at most 9007199254740991)"},
         {{"--keys", "1,18446744073709551616"}, "too large"},
+        // Beyond what a key log keeps exactly in every reader of it.
+        {{"--keys", "9007199254740992"}, "is too large (at most 9007199254740991)"},
+        {{"--frames", "9007199254740992"}, "--frames 9007199254740992 is too large"},
         {{"--frames", "99999999999999999999"}, "--frames 99999999999999999999 is too large"},
         {{"--every", "99999999999999999999"}, "--every 99999999999999999999 is too large"},
         {{"--clock", "-99999999999999999999"}, "out of range"},
+        // Real numbers as from_chars reads them, within the speed keys' range.
+        {{"--fps", "1e-20"}, "--fps takes frames per second"},
+        {{"--fps", "0.5"}, "--fps takes frames per second"},
+        {{"--fps", "10000.5"}, "--fps takes frames per second"},
+        {{"--fps", " 5"}, "--fps takes frames per second"},
+        {{"--fps", "0x10"}, "--fps takes frames per second"},
+        {{"--fps", "5,5"}, "--fps takes frames per second"},
+        {{"--fps", "inf"}, "--fps takes frames per second"},
+        {{"--fps", ""}, "--fps takes frames per second"},
+        {{"--gif-fps", "1e-300", "--record", "r.gif"}, "--gif-fps takes frames per second"},
+        {{"--gif-fps", "20000", "--record", "r.gif"}, "--gif-fps takes frames per second"},
+        {{"--help=yes"}, "--help takes no value"},
+        {{"--headless", "--frames", "1", "--fullscreen"}, "--fullscreen is about the window"},
+        {{"--headless", "--frames", "1", "--caption", "x"}, "--caption is about the window"},
+        // Two outputs on one file, or standard output shared.
+        {{"--dump", "x.gif", "--record", "x.gif"}, "--dump and --record name the same file"},
+        {{"--dump", "sub/../x.gif", "--record", "./x.gif"}, "name the same file"},
+        {{"--record-keys", "k", "--dump", "k"}, "name the same file"},
+        {{"--screenshot", "/dev/stdout", "--bench"}, "would both write to standard output"},
+        {{"--record-raw", "-", "--bench"}, "would both write to standard output"},
+        {{"--record-raw", "-", "--dump", "/dev/fd/1"}, "would both write to standard output"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> words{"prog"};
@@ -418,7 +444,15 @@ TEST(HostOptions, MistakesAreRefusedWithAMessage) {
 
 TEST(HostOptions, TheEdgesOfTheRefusalsAreAccepted) {
     const std::vector<std::string> cases[] = {
-        {"--keys", "18446744073709551615"},
+        {"--keys", "9007199254740991"},
+        {"--fps", "0"},
+        {"--fps", "1"},
+        {"--fps", "10000"},
+        {"--fps", "2.5e1"},
+        {"--gif-fps", "1", "--record", "r.gif"},
+        {"--dump", "/dev/null", "--record-raw", "/dev/null"},  // a device: nothing is destroyed
+        {"--screenshot", "/dev/stdout"},
+        {"--caption", "twirl: watch the phases"},
         {"--screenshot", "SHOT.PNG", "--record", "run.Gif"},
         {"--screenshot", "/dev/stdout", "--record", "/dev/full"},  // no extension: taken as it is
         {"--every", "2", "--record-raw", "-"},
@@ -456,11 +490,116 @@ TEST(HostOptions, ValuesAreTakenInBothForms) {
     EXPECT_TRUE(o.square_pixels);
 }
 
+// Every option on every host: taken where the table says it is, refused with one line
+// naming it everywhere else (the page refuses the window's options and the recorders).
+// The page's go to frame is a frame of a replay.
+TEST(HostOptions, StopAtNeedsAReplay) {
+    std::vector<std::string> words{"prog", "--stop-at", "5"};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    pc::Options o;
+    std::string error;
+    EXPECT_FALSE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error, pc::HostFamily{true, true}));
+    EXPECT_EQ(error, "--stop-at goes to a frame of a replay: it needs --replay FILE");
+}
+
+TEST(HostOptions, EachHostTakesWhatItCanDoAndRefusesTheRest) {
+    struct Sample {
+        const char* option;
+        std::vector<std::string> with;  // a value, and what the option needs beside it
+    };
+    const Sample samples[] = {
+        {"--keys", {"5"}},
+        {"--frames", {"5"}},
+        {"--dump", {"d.bin"}},
+        {"--screenshot", {"s.png"}},
+        {"--record", {"r.gif"}},
+        {"--record-raw", {"r.raw"}},
+        {"--every", {"2", "--record-raw", "r.raw"}},
+        {"--gif-fps", {"20", "--record", "r.gif"}},
+        {"--clock", {"5"}},
+        {"--fps", {"30"}},
+        {"--record-keys", {"k.keys"}},
+        {"--replay", {"x.keys"}},
+        {"--stop-at", {"5", "--replay", "x.keys"}},
+        {"--data", {"dir"}},
+        {"--bench", {}},
+        {"--scale", {"2"}},
+        {"--fullscreen", {}},
+        {"--square-pixels", {}},
+        {"--caption", {"what to watch"}},
+    };
+    struct Place {
+        pc::Host host;
+        pc::HostFamily family;
+        bool headless;
+    };
+    const Place places[] = {{pc::kWindow, {false, false}, false},
+                            {pc::kHeadless, {false, false}, true},
+                            {pc::kPage, {true, true}, false},
+                            {pc::kNode, {true, false}, true}};
+    for (const auto& spec : pc::option_table()) {
+        std::string name = spec.name;
+        if (name == "--headless" || name.rfind("--help", 0) == 0) continue;  // these choose the host or end at once
+        const Sample* sample = nullptr;
+        for (const auto& s : samples)
+            if (name == s.option) sample = &s;
+        ASSERT_NE(sample, nullptr) << name << " has no sample here";
+        for (const Place& place : places) {
+            std::vector<std::string> words{"prog", name};
+            words.insert(words.end(), sample->with.begin(), sample->with.end());
+            if (place.headless) {
+                words.push_back("--headless");
+                if (name != "--keys" && name != "--frames" && name != "--replay" && name != "--stop-at")
+                    words.insert(words.end(), {"--frames", "1"});
+            }
+            std::vector<char*> argv;
+            for (auto& w : words) argv.push_back(w.data());
+            pc::Options o;
+            std::string error;
+            bool ok = pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error, place.family);
+            bool takes = (spec.hosts & place.host) != 0;
+            EXPECT_EQ(ok, takes) << name << " on host " << place.host << ": " << error;
+            if (!takes) {
+                EXPECT_EQ(error.rfind(name + " is ", 0), 0u) << error;
+            }
+        }
+    }
+}
+
+// Two names of one file (a link) are one output.
+TEST(HostOptions, TwoNamesOfOneFileAreOneOutput) {
+    testsupport::TempDir dir;
+    ASSERT_TRUE(testsupport::write_file(dir.file("a.bin"), {1}));
+    std::filesystem::create_symlink(dir.file("a.bin"), dir.file("b.keys"));
+    std::vector<std::string> words{"prog", "--dump", dir.file("a.bin"), "--record-keys", dir.file("b.keys")};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    pc::Options o;
+    std::string error;
+    EXPECT_FALSE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error));
+    EXPECT_EQ(error, "--dump and --record-keys name the same file");
+}
+
+// The README's table of options is the one the host makes from its list.
+TEST(HostOptions, TheReadmeTableIsTheOneMadeFromTheList) {
+    auto bytes = testsupport::read_file(testsupport::source_dir() + "/README.md");
+    std::string readme(bytes.begin(), bytes.end());
+    std::string table = pc::options_markdown();
+    std::size_t head = readme.find(table.substr(0, table.find('\n') + 1));
+    ASSERT_NE(head, std::string::npos) << "README.md has no table that starts \"" << table.substr(0, table.find('\n'))
+                                       << "\"";
+    std::size_t end = readme.find("\n\n", head);
+    EXPECT_EQ(readme.substr(head, end - head + 1), table)
+        << "README.md's options table differs: replace it with the output of build/bin/twirl --help-markdown";
+}
+
 // --- The executables ------------------------------------------------------------------------------------
 
 TEST(HostExecutable, UsageMistakesExitWithStatusTwoAndOneLine) {
     for (const auto& args : {std::vector<std::string>{"--headless"}, std::vector<std::string>{"--nope"},
-                             std::vector<std::string>{"--headless", "--keys", "1", "--screenshot", "x.jpg"}}) {
+                             std::vector<std::string>{"--headless", "--keys", "1", "--screenshot", "x.jpg"},
+                             std::vector<std::string>{"--headless", "--keys", "1", "--record-raw", "-", "--bench"}}) {
         auto r = testsupport::run("shadeline1", args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -496,10 +635,11 @@ TEST(HostExecutable, HelpListsEveryOption) {
         if (std::regex_match(line, m, option_line)) listed.push_back(m[1]);
     }
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<std::string>{"--bench", "--clock", "--data", "--dump", "--every", "--fps",
-                                                "--frames", "--fullscreen", "--gif-fps", "--headless", "--help",
-                                                "--keys", "--record", "--record-keys", "--record-raw", "--replay",
-                                                "--scale", "--screenshot", "--square-pixels"}))
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"--bench",      "--caption", "--clock",  "--data",       "--dump",
+                                        "--every",      "--fps",     "--frames", "--fullscreen", "--gif-fps",
+                                        "--headless",   "--help",    "--keys",   "--record",     "--record-keys",
+                                        "--record-raw", "--replay",  "--scale",  "--screenshot", "--square-pixels"}))
         << r.out;
 }
 

@@ -67,11 +67,13 @@ async function pressAt(page, n, codes) {
   await page.waitForFunction((n) => window.mode13.frame().number === n, n, {timeout: DEADLINE});
 }
 
+// The run's {status, dump}, within the deadline.
 async function finished(page) {
-  const r = await page.evaluate(async () => {
-    const f = await window.mode13.finished;
+  const r = await page.evaluate(async (deadline) => {
+    const late = new Promise((resolve, reject) => setTimeout(() => reject(new Error('the run did not end')), deadline));
+    const f = await Promise.race([window.mode13.finished, late]);
     return {status: f.status, dump: f.dump ? window.toBase64(f.dump) : null};
-  });
+  }, DEADLINE);
   return {status: r.status, dump: r.dump && Buffer.from(r.dump, 'base64')};
 }
 
@@ -120,16 +122,16 @@ test('twirl: keys pressed at chosen frames, its link in a fresh page, its keys f
     assert.equal(await hook(fresh, 'log'), log);
     assert.equal(dumpDifference(nativeFrame('twirl', log, 52), at52.dump), null, 'the native build');
 
-    // Two more keys end the last two phases: the run ends, as natively.
+    // twirl reads one code a phase, so F1 ended two (at 45 and 46): one more key ends the run.
     await pressAt(page, 60, [13]);
-    await pressAt(page, 75, [32]);
+    await hook(page, 'play');
     const end = await finished(page);
     assert.equal(end.status, 0);
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-keys')]);
     assert.equal(download.suggestedFilename(), 'twirl.keys');
     const file = path.join(tmp, 'twirl.keys');
     await download.saveAs(file);
-    assert.match(fs.readFileSync(file, 'utf8'), /\nkey 60 13\nkey 75 32\nend 75\n$/);
+    assert.match(fs.readFileSync(file, 'utf8'), /\nkey 45 0 59\nkey 60 13\nend 60\n$/);
     assert.equal(dumpDifference(replayed('twirl', file), end.dump), null);
     assert.deepEqual(page.errors, []);
   } finally {
@@ -205,13 +207,13 @@ test('a long seek shows its progress and can be cancelled: the frame shown stays
 
 test('a log of another program is refused in the native line, and the run goes on', async () => {
   const other = `mode13 keys 1\nprogram flatpoly\nclock ${CLOCK}\nkey 5 32\nend 5\n`;
-  write(other, 'other.keys');
-  const native = runNative('twirl', ['--headless', '--replay', 'other.keys', '--data', nativeData]);
+  const file = write(other, 'other.keys');
+  const native = runNative('twirl', ['--headless', '--replay', file, '--data', nativeData]);
   const page = await open('play.html?program=twirl');
   try {
     const refusal = await hook(page, 'openKeys', other, 'other.keys');
     assert.equal(native.status, 2);
-    assert.equal(refusal, native.stderr.replace(/\n$/, ''));
+    assert.equal(refusal, native.stderr.replace(`${tmp}/`, '').replace(/\n$/, ''));
     assert.ok(!refusal.includes('\n'));
     assert.equal(await page.textContent('#status'), refusal);
     const now = (await shown(page)).number;

@@ -1,0 +1,145 @@
+# The kit: the machine, the drawing libraries and the host as a library others build on.
+# Its public headers are included as <mode13/NAME.h>, with the names they have in the tree;
+# its targets are mode13::NAME, in the tree as after `cmake --install` and find_package.
+
+# The public headers and the targets they belong to: target|export name|header (none: -).
+set(MODE13_KIT_TARGETS
+  "mode13_pc|pc|${PROJECT_SOURCE_DIR}/platform/pc.h"
+  "krogfx|krogfx|${PROJECT_SOURCE_DIR}/screen/krogfx.h"
+  "kro|kro|${PROJECT_SOURCE_DIR}/toolkit/kro.h"
+  "tline|tline|${PROJECT_SOURCE_DIR}/tline/tline.h"
+  "mode13_run_api|run_api|${PROJECT_SOURCE_DIR}/host/api/run.h"
+  "mode13_host|host|-"
+  "mode13_host_core|host_core|-")
+if(MODE13_WEB)
+  list(APPEND MODE13_KIT_TARGETS "mode13_host_web|host_web|-")
+else()
+  list(APPEND MODE13_KIT_TARGETS "mode13_host_native|host_native|-" "mode13_png|png|-")
+endif()
+list(APPEND MODE13_KIT_TARGETS "mode13_warnings|warnings|-")
+
+# In the tree (before the programs are added): mode13::NAME aliases, <mode13/NAME.h>
+# forwarding to the headers where they are, and a package that find_package(mode13)
+# finds, so that an example builds here from the same CMakeLists.txt as outside.
+function(mode13_kit_in_tree)
+  set(include_dir ${CMAKE_BINARY_DIR}/include)
+  foreach(entry ${MODE13_KIT_TARGETS})
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 target)
+    list(GET entry 1 export_name)
+    list(GET entry 2 header)
+    add_library(mode13::${export_name} ALIAS ${target})
+    set_target_properties(${target} PROPERTIES EXPORT_NAME ${export_name})
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      # lib/libmode13-NAME.a: no clash with another libkro.a in the same lib/.
+      string(REGEX REPLACE "^mode13_" "" short ${target})
+      string(REPLACE "_" "-" short ${short})
+      set_target_properties(${target} PROPERTIES OUTPUT_NAME mode13-${short})
+    endif()
+    # Where the headers are, here and once installed.
+    get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
+    if(NOT dirs)
+      set(dirs)
+    endif()
+    set(interface)
+    foreach(d ${dirs})
+      list(APPEND interface "$<BUILD_INTERFACE:${d}>")
+    endforeach()
+    if(NOT header STREQUAL "-")
+      get_filename_component(name ${header} NAME)
+      file(CONFIGURE OUTPUT ${include_dir}/mode13/${name}
+           CONTENT "// In the build tree, <mode13/${name}> is the tree's own header.\n#include \"${header}\"\n")
+      list(APPEND interface "$<BUILD_INTERFACE:${include_dir}>" "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
+      set_property(GLOBAL APPEND PROPERTY MODE13_PUBLIC_HEADERS ${header})
+    endif()
+    set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${interface}")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/in-tree/mode13Config.cmake
+       "# The kit as the tree builds it: its targets exist already.\n"
+       "include(\"${PROJECT_SOURCE_DIR}/cmake/mode13Program.cmake\")\n")
+  set(mode13_DIR ${CMAKE_BINARY_DIR}/in-tree CACHE PATH "The mode13 package (in the tree: the tree itself)" FORCE)
+endfunction()
+
+# `cmake --install`: the headers in include/mode13, the libraries in lib, the package in
+# lib/cmake/mode13 and one pkg-config file per library in lib/pkgconfig.
+function(mode13_kit_install)
+  include(CMakePackageConfigHelpers)
+  set(targets)
+  foreach(entry ${MODE13_KIT_TARGETS})
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 target)
+    list(APPEND targets ${target})
+  endforeach()
+  get_property(headers GLOBAL PROPERTY MODE13_PUBLIC_HEADERS)
+  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mode13)
+  install(TARGETS ${targets} EXPORT mode13Targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/mode13)
+  install(EXPORT mode13Targets NAMESPACE mode13:: DESTINATION ${package_dir})
+  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/mode13Config.cmake.in
+                                ${CMAKE_BINARY_DIR}/package/mode13Config.cmake INSTALL_DESTINATION ${package_dir})
+  write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/mode13ConfigVersion.cmake
+                                   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  install(FILES ${CMAKE_BINARY_DIR}/package/mode13Config.cmake ${CMAKE_BINARY_DIR}/package/mode13ConfigVersion.cmake
+                ${PROJECT_SOURCE_DIR}/cmake/mode13Program.cmake DESTINATION ${package_dir})
+
+  # pkg-config: NAME|what it is|Requires|Libs. The libraries are static: each names what
+  # it needs to link.
+  if(MODE13_WEB)
+    set(host_libs "-lmode13-host-web -lmode13-host-core")
+    set(host_requires "mode13-pc")
+  else()
+    set(host_libs "-lmode13-host-native -lmode13-host-core -lmode13-png -lgif -pthread")
+    set(host_requires "mode13-pc, sdl2, x11, libpng")
+  endif()
+  set(files
+    "mode13-pc|the emulated PC: video memory, the DAC, the BIOS, the keyboard||-lmode13-pc"
+    "mode13-krogfx|the screen core of the line, polygon and texture programs|mode13-pc|-lmode13-krogfx"
+    "mode13-tline|the texture mapper|mode13-krogfx|-lmode13-tline"
+    "mode13-kro|the sprite toolkit|mode13-pc|-lmode13-kro"
+    "mode13-host|the host around a program (pc::run)|${host_requires}|${host_libs}")
+  file(RELATIVE_PATH up /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+  string(REGEX REPLACE "/$" "" up "${up}")
+  foreach(f ${files})
+    string(REPLACE "|" ";" f "${f}")
+    list(GET f 0 name)
+    list(GET f 1 what)
+    list(GET f 2 requires)
+    list(GET f 3 libs)
+    file(WRITE ${CMAKE_BINARY_DIR}/package/${name}.pc
+         "prefix=\${pcfiledir}/${up}\n"
+         "includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}\n"
+         "libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}\n\n"
+         "Name: ${name}\n"
+         "Description: mode13: ${what}\n"
+         "Version: ${PROJECT_VERSION}\n"
+         "Requires: ${requires}\n"
+         "Cflags: -I\${includedir} -std=c++20\n"
+         "Libs: -L\${libdir} ${libs}\n")
+    install(FILES ${CMAKE_BINARY_DIR}/package/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  endforeach()
+endfunction()
+
+# `cmake --build build --target docs`: the API reference of the public headers, from their
+# own comments, in build/docs/html/index.html. An undocumented public name fails it.
+function(mode13_kit_docs)
+  find_program(MODE13_DOXYGEN doxygen)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(NOT MODE13_DOXYGEN OR NOT Python3_Interpreter_FOUND)
+    message(STATUS "doxygen or python3 not found: no docs target (scripts/setup test installs them)")
+    return()
+  endif()
+  get_property(headers GLOBAL PROPERTY MODE13_PUBLIC_HEADERS)
+  set(MODE13_DOCS_DIR ${CMAKE_BINARY_DIR}/docs)
+  list(JOIN headers " " MODE13_DOCS_INPUT)
+  set(MODE13_DOCS_STRIP ${PROJECT_SOURCE_DIR})
+  configure_file(${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${MODE13_DOCS_DIR}/Doxyfile @ONLY)
+  add_custom_target(docs
+    COMMAND ${MODE13_DOXYGEN} ${MODE13_DOCS_DIR}/Doxyfile
+    COMMAND ${CMAKE_COMMAND} -E echo "API reference: ${MODE13_DOCS_DIR}/html/index.html"
+    DEPENDS ${headers} ${PROJECT_SOURCE_DIR}/docs/comments.py
+    WORKING_DIRECTORY ${MODE13_DOCS_DIR}
+    COMMENT "Making the API reference from the public headers"
+    VERBATIM)
+  set(MODE13_DOCS_TARGET ON PARENT_SCOPE)
+endfunction()

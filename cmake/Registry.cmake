@@ -1,0 +1,149 @@
+# The registry of programs (programs/registry.json): one row per program, from which the
+# build, the site, the scripts and the web build's ASYNCIFY list take their lists.
+#
+# mode13_read_registry(FILE ROOT) sets, in the caller's scope:
+#   MODE13_PROGRAMS                  the names, in the registry's order
+#   MODE13_PROGRAM_<NAME>_DIR        its folder, relative to ROOT
+#   MODE13_PROGRAM_<NAME>_LIBRARIES  what its module links
+#   MODE13_PROGRAM_<NAME>_<FIELD>    DATA, PACE, BENCH_FRAMES, PHASES, ASYNC, SUMMARY, WATCH,
+#                                    GALLERY_KEYS, GALLERY_EVERY, GALLERY_FPS
+#   MODE13_PROGRAMS_ASYNC            every row's async entries, in order
+# A row with a field missing or of the wrong kind, or naming a folder that does not exist,
+# stops with one line naming the row.
+#
+# mode13_write_program_table(OUT): the same as one line a program for the scripts, the
+# fields separated by tabs, an empty list as "-":
+#   name dir pace bench_frames phases data summary watch gallery_keys gallery_every gallery_fps
+# (phases: how many; data: the files, separated by commas).
+#
+# As a script (cmake -DOUT=FILE -P cmake/Registry.cmake) it writes that table to FILE
+# (default: standard output) from the registry beside it, without a build.
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  cmake_minimum_required(VERSION 3.20)
+endif()
+
+# One JSON list as a CMake list ("" for none).
+function(_mode13_json_list out json)
+  string(JSON n LENGTH "${json}")
+  set(items)
+  if(n GREATER 0)
+    math(EXPR last "${n} - 1")
+    foreach(i RANGE ${last})
+      string(JSON item GET "${json}" ${i})
+      list(APPEND items "${item}")
+    endforeach()
+  endif()
+  set(${out} "${items}" PARENT_SCOPE)
+endfunction()
+
+function(mode13_read_registry path root)
+  file(READ "${path}" json)
+  file(RELATIVE_PATH file "${root}" "${path}")
+  string(JSON rows ERROR_VARIABLE err GET "${json}" programs)
+  if(err)
+    message(FATAL_ERROR "${file}: not a registry of programs (${err})")
+  endif()
+  string(JSON count LENGTH "${rows}")
+  math(EXPR last "${count} - 1")
+  set(names)
+  set(all_async)
+  foreach(i RANGE ${last})
+    string(JSON row GET "${rows}" ${i})
+    string(JSON name ERROR_VARIABLE err GET "${row}" name)
+    if(err OR NOT name MATCHES "^[a-z][a-z0-9]*$")
+      message(FATAL_ERROR "${file}: row ${i} has no usable name (lower-case letters and digits)")
+    endif()
+    if(name IN_LIST names)
+      message(FATAL_ERROR "${file}: ${name} has two rows")
+    endif()
+    # Lists, numbers and texts, each required.
+    foreach(field libraries data phases async)
+      string(JSON type ERROR_VARIABLE err TYPE "${row}" ${field})
+      if(err OR NOT type STREQUAL "ARRAY")
+        message(FATAL_ERROR "${file}: ${name} needs \"${field}\", a list")
+      endif()
+      string(JSON value GET "${row}" ${field})
+      _mode13_json_list(value "${value}")
+      string(TOUPPER ${field} key)
+      set(MODE13_PROGRAM_${name}_${key} "${value}" PARENT_SCOPE)
+      set(${field} "${value}")
+    endforeach()
+    foreach(field pace bench_frames gallery.every gallery.gif_fps)
+      string(REPLACE "." ";" path ${field})
+      string(JSON value ERROR_VARIABLE err GET "${row}" ${path})
+      if(err OR NOT value MATCHES "^[1-9][0-9]*$")
+        message(FATAL_ERROR "${file}: ${name} needs \"${field}\", a whole number above 0")
+      endif()
+      string(REPLACE "gallery.gif_fps" "gallery.fps" key ${field})
+      string(REPLACE "." "_" key ${key})
+      string(TOUPPER ${key} key)
+      set(MODE13_PROGRAM_${name}_${key} "${value}" PARENT_SCOPE)
+    endforeach()
+    foreach(field dir summary watch how keys gallery.keys)
+      string(REPLACE "." ";" path ${field})
+      string(JSON value ERROR_VARIABLE err GET "${row}" ${path})
+      if(err OR value STREQUAL "" OR value MATCHES "[\t\n]")
+        message(FATAL_ERROR "${file}: ${name} needs \"${field}\", a text of one line")
+      endif()
+      string(REPLACE "." "_" key ${field})
+      string(TOUPPER ${key} key)
+      set(MODE13_PROGRAM_${name}_${key} "${value}" PARENT_SCOPE)
+      if(field STREQUAL "dir")
+        set(dir "${value}")
+      endif()
+    endforeach()
+    if(NOT IS_DIRECTORY "${root}/${dir}")
+      message(FATAL_ERROR "${file}: ${name} names ${dir}, which is not a folder")
+    endif()
+    list(APPEND names ${name})
+    list(APPEND all_async ${async})
+  endforeach()
+  set(MODE13_PROGRAMS "${names}" PARENT_SCOPE)
+  set(MODE13_PROGRAMS_ASYNC "${all_async}" PARENT_SCOPE)
+endfunction()
+
+# Every folder under programs/ and examples/ is a row's folder or a library a row links
+# (texstart, datacheck): anything else stops with one line.
+function(mode13_check_program_folders root file)
+  set(known)
+  set(libraries)
+  foreach(name ${MODE13_PROGRAMS})
+    list(APPEND known "${MODE13_PROGRAM_${name}_DIR}")
+    list(APPEND libraries ${MODE13_PROGRAM_${name}_LIBRARIES})
+  endforeach()
+  file(GLOB folders LIST_DIRECTORIES true RELATIVE "${root}" "${root}/programs/*" "${root}/examples/*")
+  foreach(folder ${folders})
+    if(NOT IS_DIRECTORY "${root}/${folder}" OR folder IN_LIST known)
+      continue()
+    endif()
+    get_filename_component(base "${folder}" NAME)
+    if(NOT folder MATCHES "^programs/" OR NOT base IN_LIST libraries)
+      message(FATAL_ERROR "${folder} has no row in ${file}")
+    endif()
+  endforeach()
+endfunction()
+
+function(mode13_write_program_table out)
+  set(table "")
+  foreach(name ${MODE13_PROGRAMS})
+    set(p MODE13_PROGRAM_${name})
+    list(LENGTH ${p}_PHASES phases)
+    list(JOIN ${p}_DATA "," data)
+    if(data STREQUAL "")
+      set(data "-")
+    endif()
+    string(APPEND table "${name}\t${${p}_DIR}\t${${p}_PACE}\t${${p}_BENCH_FRAMES}\t${phases}\t${data}\t"
+           "${${p}_SUMMARY}\t${${p}_WATCH}\t${${p}_GALLERY_KEYS}\t${${p}_GALLERY_EVERY}\t${${p}_GALLERY_FPS}\n")
+  endforeach()
+  file(WRITE "${out}" "${table}")
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  get_filename_component(_root "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+  mode13_read_registry("${_root}/programs/registry.json" "${_root}")
+  if(NOT OUT)
+    set(OUT /dev/stdout)
+  endif()
+  mode13_write_program_table("${OUT}")
+endif()

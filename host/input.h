@@ -1,0 +1,94 @@
+// Where a run's keys come from. The session asks its one Input at every kbhit and
+// whenever getch finds nothing waiting; the keys it is handed are logged (--record-keys)
+// and put in the machine's FIFO in one place, the session. An Input never touches the
+// machine's keyboard itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "keys.h"
+#include "replay.h"
+
+namespace pc {
+
+// The keys an Input hands over at one kbhit or getch wait, in order. An extended key is
+// 0 followed by its scan code.
+class KeyQueue {
+public:
+    // already_waiting: keys in the machine's FIFO before this hand-over.
+    explicit KeyQueue(std::size_t already_waiting = 0) : before_(already_waiting) {}
+
+    void push(std::uint8_t code) { codes_.push_back(code); }
+    // Keys that will be waiting once these are in the FIFO.
+    std::size_t waiting() const { return before_ + codes_.size(); }
+    const std::vector<std::uint8_t>& codes() const { return codes_; }
+
+private:
+    std::size_t before_;
+    std::vector<std::uint8_t> codes_;
+};
+
+// One source of keys: a schedule, a replay, a window's or a page's keyboard.
+class Input {
+public:
+    virtual ~Input() = default;
+    // At the n-th kbhit (from 1): the keys that become waiting now.
+    virtual void at_kbhit(std::uint64_t n, KeyQueue& queue) = 0;
+    // getch found nothing waiting after the n-th kbhit: hands over at least one key (and
+    // returns true), waiting for one if this input can (a window); false when none can come.
+    virtual bool at_getch(std::uint64_t n, KeyQueue& queue) = 0;
+};
+
+// --keys and --frames: a space at each listed call; once every listed key has come and
+// been read, a space is always waiting (so that a program waiting for one more key ends).
+class ScheduleInput : public Input {
+public:
+    explicit ScheduleInput(KeySchedule schedule) : schedule_(std::move(schedule)) {}
+    void at_kbhit(std::uint64_t n, KeyQueue& queue) override;
+    bool at_getch(std::uint64_t n, KeyQueue& queue) override;
+
+private:
+    KeySchedule schedule_;
+};
+
+// A key log played back: each key at its frame, each getch key at the getch after its
+// frame. The run must follow the log: a getch event whose frame has passed, or a getch
+// the log does not hold, ends the program ("the run left the log at frame N", status 2).
+// Past the log's end (or its last key, for a log cut short) the stop key is always waiting.
+class ReplayInput : public Input {
+public:
+    explicit ReplayInput(const Replay& replay) : events_(replay.events), end_(replay.end) {}
+    void at_kbhit(std::uint64_t n, KeyQueue& queue) override;
+    bool at_getch(std::uint64_t n, KeyQueue& queue) override;
+
+private:
+    bool over(std::uint64_t n) const;
+    std::vector<KeyEvent> events_;
+    std::optional<std::uint64_t> end_;
+    std::size_t next_ = 0;
+};
+
+// A replay up to frame `last`, then live keys: a seek to frame `last` of a log and a run
+// that branches off there. Until then the live input's keys are taken and dropped (they
+// belong to no frame of the log); the log's events after `last` are never played, and the
+// replay neither stops nor leaves the log on its own.
+class ReplayThenLive : public Input {
+public:
+    ReplayThenLive(const Replay& replay, std::uint64_t last, Input& live);
+    void at_kbhit(std::uint64_t n, KeyQueue& queue) override;
+    bool at_getch(std::uint64_t n, KeyQueue& queue) override;
+
+private:
+    std::vector<KeyEvent> events_;
+    std::size_t next_ = 0;
+    std::uint64_t last_;
+    Input& live_;
+};
+
+// The key a stopped run, or a closed window, keeps waiting.
+inline constexpr std::uint8_t kStopKey = 27;
+
+}  // namespace pc

@@ -1,0 +1,43 @@
+#!/bin/sh
+# kit_test.sh CMAKE BUILD_DIR CXX "FLAGS": installs the build into a fresh prefix and moves
+# it, then builds a copy of examples/palettecycle outside the tree against it, once with
+# find_package(mode13) and once with pkg-config, and runs both from an unrelated directory:
+# their dumps must be the build's own palettecycle's. FLAGS: the compiler and linker flags
+# the build's libraries need of a program (a sanitizer's).
+set -eu
+cmake=$1; build=$2; cxx=$3; flags=$4
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+"$cmake" --install "$build" --prefix "$tmp/installed" >"$tmp/install.log" || { cat "$tmp/install.log"; exit 1; }
+mv "$tmp/installed" "$tmp/prefix"
+prefix=$tmp/prefix
+if grep -rl "$source_dir" "$prefix/lib" "$prefix/include" >"$tmp/paths" 2>/dev/null; then
+  echo "the installed kit names the source tree: $(cat "$tmp/paths" | tr '\n' ' ')"; exit 1
+fi
+
+# Each public header on its own.
+for h in pc krogfx kro tline run; do
+  echo "#include <mode13/$h.h>" | "$cxx" -std=c++20 -fsyntax-only -x c++ -I "$prefix/include" - ||
+    { echo "<mode13/$h.h> does not compile on its own"; exit 1; }
+done
+
+cp -R "$source_dir/examples/palettecycle" "$tmp/src"
+"$cmake" -S "$tmp/src" -B "$tmp/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$tmp/configure.log" 2>&1 ||
+  { cat "$tmp/configure.log"; exit 1; }
+"$cmake" --build "$tmp/cmake-build" >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log"; exit 1; }
+
+# shellcheck disable=SC2046,SC2086
+PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name mode13-host.pc)") &&
+  "$cxx" $flags "$tmp/src/palettecycle.cpp" -o "$tmp/pkg-config-build" \
+    $(PKG_CONFIG_PATH=$PKG_CONFIG_PATH pkg-config --cflags --libs mode13-krogfx mode13-host) ||
+  { echo "palettecycle does not build with pkg-config's flags"; exit 1; }
+
+mkdir "$tmp/elsewhere"
+"$build/bin/palettecycle" --headless --keys 100 --dump "$tmp/want.bin"
+for exe in "$tmp/cmake-build/palettecycle" "$tmp/pkg-config-build"; do
+  (cd "$tmp/elsewhere" && "$exe" --headless --keys 100 --dump "$tmp/got.bin") || { echo "$exe failed"; exit 1; }
+  cmp "$tmp/want.bin" "$tmp/got.bin" || { echo "$exe drew something else than the build's palettecycle"; exit 1; }
+done
+echo "a program outside the tree builds on the installed kit and runs"

@@ -1,0 +1,128 @@
+// Where keys come from: the replay as an Input, its seek-and-branch form, and a replay that
+// leaves its log ending with one line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input.h"
+#include "pc.h"
+#include "replay.h"
+#include "support.h"
+
+namespace {
+
+pc::Replay replay_of(std::vector<pc::KeyEvent> events, std::optional<std::uint64_t> end) {
+    pc::Replay r;
+    r.program = "t";
+    r.events = std::move(events);
+    r.end = end;
+    return r;
+}
+
+pc::KeyEvent key(std::uint64_t frame, std::uint8_t code) { return {frame, {code}, false}; }
+pc::KeyEvent getch_key(std::uint64_t frame, std::uint8_t code) { return {frame, {code}, true}; }
+
+// One call of the input: at kbhit n or at a getch wait after kbhit n, with `waiting` keys
+// already in the FIFO; what it hands over, or the message it ends the run with.
+struct Call {
+    char at;  // 'k' kbhit, 'g' getch
+    std::uint64_t n;
+    std::size_t waiting;
+    std::vector<std::uint8_t> gives;
+    const char* fails = nullptr;
+};
+
+std::string play(pc::Input& input, const Call& c) {
+    pc::KeyQueue q(c.waiting);
+    try {
+        if (c.at == 'k') input.at_kbhit(c.n, q);
+        else input.at_getch(c.n, q);
+    } catch (const pc::ProgramExit& e) {
+        return std::string("fails(") + std::to_string(e.status) + "): " + e.what();
+    }
+    std::string s;
+    for (auto b : q.codes()) s += std::to_string(b) + " ";
+    return s;
+}
+
+std::string want(const Call& c) {
+    if (c.fails) return std::string("fails(2): ") + c.fails;
+    std::string s;
+    for (auto b : c.gives) s += std::to_string(b) + " ";
+    return s;
+}
+
+TEST(ReplayInput, PlaysEachKeyAtItsFrameAndEndsWhenTheRunLeavesTheLog) {
+    struct Case {
+        const char* what;
+        pc::Replay log;
+        std::vector<Call> calls;
+    };
+    const Case cases[] = {
+        {"keys at their frames; past the end the stop key whenever nothing waits",
+         replay_of({key(2, 32), key(2, 65), key(4, 0)}, 5),
+         {{'k', 1, 0, {}},
+          {'k', 2, 0, {32, 65}},
+          {'k', 3, 2, {}},
+          {'k', 4, 0, {0}},
+          {'k', 5, 0, {}},
+          {'k', 6, 1, {}},
+          {'k', 7, 0, {27}},
+          {'g', 7, 0, {27}}}},
+        {"a getch key waits for the getch after its frame",
+         replay_of({getch_key(3, 13), getch_key(3, 14), key(5, 32)}, 9),
+         {{'k', 3, 0, {}}, {'g', 3, 0, {13, 14}}, {'k', 4, 0, {}}, {'k', 5, 0, {32}}}},
+        {"a getch key whose frame has passed: the program went on without waiting",
+         replay_of({getch_key(5, 13), key(8, 32)}, 9),
+         {{'k', 5, 0, {}}, {'k', 6, 0, {}, "the run left the log at frame 5"}}},
+        {"a getch the log does not hold",
+         replay_of({key(8, 32)}, 9),
+         {{'k', 1, 0, {}}, {'g', 1, 0, {}, "the run left the log at frame 1"}}},
+        {"a log cut short (no end): the stop key once its keys are played",
+         replay_of({key(2, 32)}, std::nullopt),
+         {{'k', 1, 0, {}}, {'k', 2, 0, {32}}, {'k', 3, 0, {27}}, {'g', 3, 0, {27}}}},
+        {"an empty log that ends at once", replay_of({}, 0), {{'k', 1, 0, {27}}}},
+    };
+    for (const Case& c : cases) {
+        pc::ReplayInput input(c.log);
+        for (const Call& call : c.calls)
+            EXPECT_EQ(play(input, call), want(call)) << c.what << ", at " << call.at << " " << call.n;
+    }
+}
+
+// The live side of a branch: hands over one code per call, its frame number.
+class Live : public pc::Input {
+public:
+    void at_kbhit(std::uint64_t n, pc::KeyQueue& q) override { q.push(static_cast<std::uint8_t>(100 + n)); }
+    bool at_getch(std::uint64_t n, pc::KeyQueue& q) override {
+        q.push(static_cast<std::uint8_t>(200 + n));
+        return true;
+    }
+};
+
+TEST(ReplayThenLive, TheLogUpToTheBranchThenOnlyTheLiveKeys) {
+    Live live;
+    pc::ReplayThenLive input(replay_of({key(1, 32), getch_key(2, 13), key(3, 65), key(5, 66)}, 6), 3, live);
+    const Call calls[] = {
+        {'k', 1, 0, {32}},  // the live key of a replayed frame is dropped
+        {'k', 2, 0, {}},    {'g', 2, 0, {13}},
+        {'k', 3, 0, {65}},  {'g', 3, 0, {203}},  // no getch in the log here: the live input's
+        {'k', 4, 0, {104}}, {'k', 5, 0, {105}},  // the log's key at 5 is past the branch
+        {'k', 8, 0, {108}},                      // nor does the log's end stop the run
+    };
+    for (const Call& call : calls) EXPECT_EQ(play(input, call), want(call)) << call.at << " " << call.n;
+}
+
+// A log whose getch key twirl never waits for: the run ends at once, with one line.
+TEST(ReplayInput, ATwirlLogWithAGetchKeyEnds) {
+    testsupport::TempDir dir;
+    std::string t =
+        "mode13 keys 1\nprogram twirl\nclock 1\ngetch 5 13\nkey 320 32\nkey 560 32\nkey 632 32\nkey 710 32\nend 710\n";
+    ASSERT_TRUE(testsupport::write_file(dir.file("g.keys"), std::vector<std::uint8_t>(t.begin(), t.end())));
+    auto r = testsupport::run("twirl", {"--headless", "--replay", dir.file("g.keys")}, 20);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "twirl: the run left the log at frame 5\n");
+}
+
+}  // namespace
