@@ -150,4 +150,72 @@ void BM_affine_texels(benchmark::State& state) {
 }
 BENCHMARK(BM_affine_texels)->Name("floor/affine_texels_320")->Apply(paired);
 
+// The transparent sprite put against the plainest masked copy of the same bytes: a
+// sprite as anim.spr's largest (54 x 24, about a third of it colour 0) drawn whole at ten
+// places of a work screen, as fullpage draws its ten a frame. The floor walks the same
+// rows with the sprite's mask made beforehand (FFh where the sprite is transparent),
+// keeping the screen byte under the mask and adding the sprite's: the classic masked
+// copy, with nothing to decide per byte.
+struct SpriteScene {
+    static constexpr int kW = 54, kH = 24, kPlaces = 10;
+    kro::block work = nullptr;
+    kro::block sprite = nullptr;
+    std::vector<std::uint8_t> mask;
+    int x[kPlaces], y[kPlaces];
+    SpriteScene() {
+        pc::reset();
+        kro::reset();
+        kro::vga256();
+        for (int i = 0; i < pc::kVideoBytes; ++i) pc::video_memory()[i] = static_cast<std::uint8_t>(i * 13);
+        work = kro::kronewblock(0, 0, 319, 199);
+        for (int r = 0; r < kH; ++r)
+            for (int c = 0; c < kW; ++c)
+                pc::video_memory()[r * 320 + c] = static_cast<std::uint8_t>((r * kW + c) % 3 ? r + c + 1 : 0);
+        sprite = kro::kronewblock(0, 0, kW - 1, kH - 1);
+        mask.resize(kW * kH);
+        for (int i = 0; i < kW * kH; ++i) mask[i] = sprite[4 + i] ? 0x00 : 0xFF;
+        for (int i = 0; i < kPlaces; ++i) {
+            x[i] = 7 + i * 25;
+            y[i] = 3 + i * 17;
+        }
+        kro::krosetscreen(work);
+    }
+};
+
+SpriteScene& sprite_scene() {
+    static SpriteScene s;
+    return s;
+}
+
+void BM_kroputblock_transparent(benchmark::State& state) {
+    SpriteScene& s = sprite_scene();
+    kro::krosetscreen(s.work);
+    for (auto _ : state) {
+        for (int i = 0; i < SpriteScene::kPlaces; ++i)
+            kro::kroputblock(static_cast<std::int16_t>(s.x[i]), static_cast<std::int16_t>(s.y[i]), s.sprite, 1);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * SpriteScene::kPlaces * SpriteScene::kW * SpriteScene::kH);
+}
+BENCHMARK(BM_kroputblock_transparent)->Name("floor/kroputblock_transparent_54x24")->Apply(paired);
+
+void BM_masked_copy(benchmark::State& state) {
+    SpriteScene& s = sprite_scene();
+    int w = SpriteScene::kW, h = SpriteScene::kH;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(w);
+        benchmark::DoNotOptimize(h);
+        for (int i = 0; i < SpriteScene::kPlaces; ++i) {
+            std::uint8_t* d = s.work + 4 + s.y[i] * 320 + s.x[i];
+            const std::uint8_t* src = s.sprite + 4;
+            const std::uint8_t* m = s.mask.data();
+            for (int r = 0; r < h; ++r, d += 320, src += w, m += w)
+                for (int c = 0; c < w; ++c) d[c] = static_cast<std::uint8_t>((d[c] & m[c]) | src[c]);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * SpriteScene::kPlaces * SpriteScene::kW * SpriteScene::kH);
+}
+BENCHMARK(BM_masked_copy)->Name("floor/masked_copy_54x24")->Apply(paired);
+
 }  // namespace

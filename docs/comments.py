@@ -12,6 +12,11 @@ COMMENT = re.compile(r"^(\s*)//(?!/)\s?(.*)$")
 TRAILING = re.compile(r"^([^\"/]*[;,{])\s*//(?!/)\s?(.*)$")
 
 
+def text(comment):
+    """The comment as Doxygen should show it: plain text, so a backslash or an @ is no command."""
+    return comment.replace("\\", "\\\\").replace("@", "\\@")
+
+
 def one_line_declaration(line):
     s = line.strip()
     if s.startswith(("}", "#", "//")) or s.count("(") != s.count(")") or TRAILING.match(line):
@@ -35,14 +40,14 @@ def main(path):
             if t and several_names(t.group(1)):
                 # One comment for all the names of the declaration.
                 indent = re.match(r"\s*", lines[i]).group(0)
-                out.extend([f"{indent}/// {t.group(2)}", f"{indent}///@{{", t.group(1), f"{indent}///@}}"])
+                out.extend([f"{indent}/// {text(t.group(2))}", f"{indent}///@{{", t.group(1), f"{indent}///@}}"])
             else:
-                out.append(f"{t.group(1)}  ///< {t.group(2)}" if t else lines[i])
+                out.append(f"{t.group(1)}  ///< {text(t.group(2))}" if t else lines[i])
             i += 1
             continue
         while i < len(lines) and COMMENT.match(lines[i]):
             m = COMMENT.match(lines[i])
-            out.append(f"{m.group(1)}/// {m.group(2)}")
+            out.append(f"{m.group(1)}/// {text(m.group(2))}")
             i += 1
         j = i
         while j < len(lines) and one_line_declaration(lines[j]):

@@ -79,6 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool fits =
         w32 >= 1 && h32 >= 1 && w32 <= 32767 && h32 <= 32767 && std::int64_t{w32} * h32 + 4 <= kro::kMaxBlockBytes;
 
+    // The walk the programs' and vgakit's messages come from accepts what the loader does,
+    // at the same size, and where it finds the rows whole its palette facts match the bytes.
+    const kro::pcx_facts facts = kro::kroexaminepcx(data, size);
+    FUZZ_CHECK(facts.loads == (b != nullptr));
+    if (b) FUZZ_CHECK(facts.width == kro::krogetblockwidth(b) && facts.height == kro::krogetblockheight(b));
+    if (facts.loads && facts.whole_rows == facts.height) {
+        FUZZ_CHECK(facts.data_end >= 128 && facts.data_end <= size);
+        FUZZ_CHECK(facts.marker == (facts.data_end < size && data[facts.data_end] == 12));
+        FUZZ_CHECK(facts.whole_palette == (size - facts.data_end >= 769));
+    }
+
     if (!b) {
         FUZZ_CHECK(!(header_ok && fits));  // a usable picture was refused
         FUZZ_CHECK(same_palette(pal, before));

@@ -106,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const char signature[] = " sprite file ";
     bool signed_ok = size >= 15;
     for (int i = 0; i < 13 && signed_ok; ++i) signed_ok = std::tolower(data[2 + i]) == signature[i];
+    const kro::sprite_file_facts facts = kro::kroexaminesprites(data, size);
+    FUZZ_CHECK(facts.signature == signed_ok);
     if (!signed_ok) {
         FUZZ_CHECK(same_palette(pal, before));
         for (int i = 0; i < kSlots; ++i) FUZZ_CHECK(sprites[i] == &sentinels[i]);
@@ -131,6 +133,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++count;
     }
     FUZZ_CHECK(kro::testing::live_blocks() == live + count);
+    // The walk the programs' and vgakit's messages come from agrees with the load: every
+    // whole sprite it finds is loaded at its size, and the only other one loaded is the
+    // sprite the file ends inside.
+    long whole = 0;
+    for (const auto& im : facts.images) {
+        FUZZ_CHECK(im.number >= 0);
+        if (im.number >= 30) continue;
+        ++whole;
+        const kro::block s = sprites[im.number];
+        FUZZ_CHECK(s && kro::krogetblockwidth(s) == im.width && kro::krogetblockheight(s) == im.height);
+    }
+    const bool cut_inside = facts.stopped == kro::sprite_file_facts::stop::inside_pixels && facts.stop_number < 30;
+    FUZZ_CHECK(count == whole + (cut_inside ? 1 : 0));
 
     kro::color pal2[256];
     fill_pattern(pal2);

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Scribble scribble;
     expect_clean_end(vgakit::cmd_info, {in});
     expect_clean_end(vgakit::cmd_pcx2png, {in, out + "/out.png"});
-    expect_clean_end(vgakit::cmd_spr2png, {in, out + "/frames", "--sheet"});
+    expect_clean_end(vgakit::cmd_spr2png, {in, "--sheet", out + "/sheet.png"});
     expect_clean_end(vgakit::cmd_raw2png, {in, out + "/texture.png"});
     expect_clean_end(vgakit::cmd_png2pcx, {in, out + "/out.pcx"});
     expect_clean_end(vgakit::cmd_png2spr, {out + "/out.spr", in});

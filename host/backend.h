@@ -39,6 +39,8 @@ public:
     virtual void mode_changed(int mode) = 0;
     // After execute(): empty, or a one-line message on how the display was lost.
     virtual std::string lost() const { return {}; }
+    // After execute(): what the --bench line adds about the display (", shown N frames/s").
+    virtual std::string bench_note() const { return {}; }
 };
 
 // A backend that shows nothing: the program runs on the calling thread.

@@ -1,36 +1,53 @@
 #include "data_lookup.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <filesystem>
+
+#include "pc.h"
 
 namespace pc {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 #ifndef MODE13_DATA_FROM_BIN
 #define MODE13_DATA_FROM_BIN "../share/mode13/data"
 #endif
 constexpr const char* kInstalledData = MODE13_DATA_FROM_BIN;
 
-std::string normalized(const fs::path& p) {
-    std::error_code ec;
-    fs::path abs = fs::absolute(p, ec);
-    std::string s = (ec ? p : abs).lexically_normal().string();
-    if (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
+std::string joined(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 }  // namespace
 
+std::string normal_path(const std::string& path) {
+    std::string full = (!path.empty() && path[0] == '/') ? path : joined(current_directory(), path);
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= full.size();) {
+        std::size_t slash = full.find('/', at);
+        if (slash == std::string::npos) slash = full.size();
+        std::string part = full.substr(at, slash - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = slash + 1;
+    }
+    std::string out;
+    for (const auto& p : parts) out += "/" + p;
+    return out.empty() ? "/" : out;
+}
+
 std::vector<std::string> data_places(const std::string& data_option, const std::string& current_dir,
                                      const std::string& program_dir) {
-    if (!data_option.empty()) return {normalized(data_option)};
-    std::vector<std::string> places{normalized(current_dir.empty() ? "." : current_dir)};
+    if (!data_option.empty()) return {normal_path(data_option)};
+    std::vector<std::string> places{normal_path(current_dir.empty() ? "." : current_dir)};
     if (!program_dir.empty()) {
         for (const char* relative : {"../data", kInstalledData}) {
-            std::string p = normalized(fs::path(program_dir) / relative);
+            std::string p = normal_path(joined(program_dir, relative));
             if (std::find(places.begin(), places.end(), p) == places.end()) places.push_back(p);
         }
     }
@@ -39,11 +56,11 @@ std::vector<std::string> data_places(const std::string& data_option, const std::
 
 DataFile find_data_file(const std::vector<std::string>& places, const std::string& name) {
     for (const auto& place : places) {
-        fs::path p = fs::path(place) / name;
-        std::error_code ec;
-        if (fs::exists(fs::status(p, ec))) return {p.string(), place};
+        std::string p = joined(place, name);
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0) return {p, place};
     }
-    return {places.empty() ? name : (fs::path(places.front()) / name).string(), join_places(places)};
+    return {places.empty() ? name : joined(places.front(), name), join_places(places)};
 }
 
 std::string join_places(const std::vector<std::string>& places) {

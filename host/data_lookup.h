@@ -7,6 +7,10 @@
 
 namespace pc {
 
+// path made absolute (from the current directory) and lexically normal: no ".", "..", repeated
+// or trailing slashes ("/" for the root). Links are not followed.
+std::string normal_path(const std::string& path);
+
 // The places to look, in order, as absolute, normalized paths without repeats. With
 // --data DIR (data_option not empty) only DIR. Otherwise current_dir, then
 // program_dir/../data (a build tree: build/data beside build/bin), then

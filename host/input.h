@@ -74,7 +74,8 @@ private:
 // A replay up to frame `last`, then live keys: a seek to frame `last` of a log and a run
 // that branches off there. Until then the live input's keys are taken and dropped (they
 // belong to no frame of the log); the log's events after `last` are never played, and the
-// replay neither stops nor leaves the log on its own.
+// replay neither stops nor leaves the log on its own. A browser build that uses it lists
+// pc::ReplayThenLive::at_getch(*) for ASYNCIFY: it reaches the page's yield indirectly.
 class ReplayThenLive : public Input {
 public:
     ReplayThenLive(const Replay& replay, std::uint64_t last, Input& live);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <set>
 
+#include "data_lookup.h"
 #include "pace.h"
 #include "pc.h"
 
@@ -31,20 +33,48 @@ Number read_number(const std::string& text, T& value) {
     return ec == std::errc() ? Number::ok : Number::bad;
 }
 
-// A finite real number that is all of text, read as from_chars does (no spaces, no hex, no locale).
+// text is a plain decimal number: an optional '-', digits with at most one '.', at least one
+// digit, and an optional exponent (no spaces, no '+', no hex, no inf or nan).
+bool plain_decimal(const std::string& text) {
+    std::size_t i = 0, digits = 0;
+    auto run = [&] {
+        std::size_t from = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        return i - from;
+    };
+    if (i < text.size() && text[i] == '-') ++i;
+    digits += run();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        digits += run();
+    }
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        if (run() == 0) return false;
+    }
+    return i == text.size();
+}
+
+// A finite real number that is all of text, written as plain_decimal says, read without
+// regard to the locale.
 bool read_real(const std::string& text, double& value) {
+    if (!plain_decimal(text)) return false;
     const char* end = text.data() + text.size();
-#ifdef __EMSCRIPTEN__
-    // Emscripten's libc++ has no from_chars for real numbers: strtod (the "C" locale, as no
-    // program sets one), refusing what from_chars would not read (spaces, a sign +, hex).
-    if (text.empty() || text.find_first_of(" \t\n\v\f\r+xX") != std::string::npos) return false;
-    char* p = nullptr;
-    value = std::strtod(text.c_str(), &p);
-    return p == end && std::isfinite(value);
-#else
+#if defined(__cpp_lib_to_chars) || (defined(__GLIBCXX__) && __GNUC__ >= 11)
     auto [p, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
-    return !text.empty() && p == end && ec == std::errc() && std::isfinite(value);
+    bool whole = p == end && ec == std::errc();
+#else
+    // A standard library without from_chars for real numbers (the browser's): strtod on
+    // the checked text, which must be read to its end (a locale whose decimal point is not
+    // '.' stops early and is refused).
+    char* stop = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &stop);
+    bool whole = stop == end && errno == 0;
 #endif
+    return whole && std::isfinite(value);
 }
 
 std::string too_large(const std::string& what, const std::string& text, std::uint64_t max) {
@@ -275,29 +305,10 @@ struct Output {
     std::string identity;  // empty: none that could clash (a device such as /dev/null)
 };
 
-std::string absolute_normal(const std::string& path) {
-    std::string full = (!path.empty() && path[0] == '/') ? path : current_directory() + "/" + path;
-    std::vector<std::string> parts;
-    for (std::size_t at = 0; at <= full.size();) {
-        std::size_t slash = full.find('/', at);
-        if (slash == std::string::npos) slash = full.size();
-        std::string part = full.substr(at, slash - at);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        at = slash + 1;
-    }
-    std::string out;
-    for (const auto& p : parts) out += "/" + p;
-    return out.empty() ? "/" : out;
-}
-
 Output output(const char* option, const std::string& path) {
     Output out{option, false, {}};
     static const std::set<std::string> stdout_names{"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"};
-    if ((path == "-" && std::string(option) == "--record-raw") || stdout_names.count(absolute_normal(path))) {
+    if ((path == "-" && std::string(option) == "--record-raw") || stdout_names.count(normal_path(path))) {
         out.to_stdout = true;
         return out;
     }
@@ -309,7 +320,7 @@ Output output(const char* option, const std::string& path) {
             out.to_stdout = true;
         else if (!device) out.identity = std::to_string(file.st_dev) + ":" + std::to_string(file.st_ino);
     } else {
-        out.identity = absolute_normal(path);
+        out.identity = normal_path(path);
     }
     return out;
 }
@@ -370,8 +381,8 @@ std::string usage(const char* program, HostFamily family) {
     text +=
         "\n"
         "Exit status: 0 after a normal run, 1 for a data file or an output that failed, 2 for a\n"
-        "usage mistake or a replay the run left, 3 when the window's Ctrl+Q quit, 128 + the signal\n"
-        "for a run ended by one.\n";
+        "usage mistake or a replay the run left";
+    text += family.web ? ".\n" : ", 3 when the window's Ctrl+Q quit, 128 + the signal\nfor a run ended by one.\n";
     if (!family.web)
         text +=
             "\n"

@@ -3,14 +3,28 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "options.h"
 
 namespace pc {
 
 namespace {
 
 constexpr const char* kHead = "mode13 keys 1";
+
+// The words of a line, split at spaces and tabs.
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < line.size();) {
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string::npos) break;
+        std::size_t end = line.find_first_of(" \t", at);
+        if (end == std::string::npos) end = line.size();
+        out.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
 
 template <typename T>
 bool number(const std::string& word, T& out) {
@@ -21,7 +35,7 @@ bool number(const std::string& word, T& out) {
 }  // namespace
 
 bool read_replay(const std::string& path, Replay& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) {
         error = "cannot read the key log " + path + ": " + std::strerror(errno);
         return false;
@@ -32,9 +46,22 @@ bool read_replay(const std::string& path, Replay& out, std::string& error) {
     bool head = false, have_program = false, have_clock = false;
     auto bad = [&](const std::string& why) {
         error = path + ":" + std::to_string(line_no) + ": " + why;
+        std::fclose(in);
         return false;
     };
-    while (std::getline(in, text)) {
+    for (;;) {
+        // One line, never more than kMaxLine bytes of it in memory: a file without line
+        // ends (/dev/zero) is refused at its first kMaxLine bytes.
+        text.clear();
+        int c = 0;
+        while ((c = std::getc(in)) != EOF && c != '\n') {
+            if (text.size() == kMaxLine) {
+                ++line_no;
+                return bad("a line longer than " + std::to_string(kMaxLine) + " bytes: not a key log");
+            }
+            text += static_cast<char>(c);
+        }
+        if (c == EOF && text.empty()) break;
         ++line_no;
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (text.empty() || text[0] == '#') continue;
@@ -44,11 +71,9 @@ bool read_replay(const std::string& path, Replay& out, std::string& error) {
             head = true;
             continue;
         }
-        std::istringstream words(text);
-        std::string what;
-        words >> what;
-        std::vector<std::string> rest;
-        for (std::string w; words >> w;) rest.push_back(w);
+        std::vector<std::string> rest = words(text);
+        std::string what = rest.empty() ? std::string() : rest.front();
+        if (!rest.empty()) rest.erase(rest.begin());
         if (r.end) return bad("nothing may follow the end line");
         if (what == "program") {
             if (rest.size() != 1 || have_program) return bad("one program line with one name");
@@ -61,8 +86,9 @@ bool read_replay(const std::string& path, Replay& out, std::string& error) {
         } else if (what == "key" || what == "getch") {
             KeyEvent e;
             e.in_getch = what == "getch";
-            if (rest.size() < 2 || rest.size() > 3 || !number(rest[0], e.frame) || e.frame == 0)
-                return bad("a key line is the frame (from 1) and one or two codes");
+            if (rest.size() < 2 || rest.size() > 3 || !number(rest[0], e.frame) || e.frame == 0 || e.frame > kMaxFrame)
+                return bad("a key line is the frame (from 1 to " + std::to_string(kMaxFrame) +
+                           ") and one or two codes");
             for (std::size_t i = 1; i < rest.size(); ++i) {
                 unsigned code = 0;
                 if (!number(rest[i], code) || code > 255) return bad("key codes run from 0 to 255");
@@ -72,19 +98,29 @@ bool read_replay(const std::string& path, Replay& out, std::string& error) {
             r.events.push_back(std::move(e));
         } else if (what == "end") {
             std::uint64_t n = 0;
-            if (rest.size() != 1 || !number(rest[0], n)) return bad("the end line is the number of frames");
+            if (rest.size() != 1 || !number(rest[0], n) || n > kMaxFrame)
+                return bad("the end line is the number of frames (up to " + std::to_string(kMaxFrame) + ")");
             if (!r.events.empty() && n < r.events.back().frame) return bad("the run ends before its last key");
             r.end = n;
         } else {
             return bad("unknown line \"" + text.substr(0, 40) + "\"");
         }
     }
-    if (in.bad()) {
-        error = "cannot read the key log " + path + ": " + std::strerror(errno);
+    bool failed = std::ferror(in) != 0;
+    int saved = errno;
+    std::fclose(in);
+    if (failed) {
+        error = "cannot read the key log " + path + ": " + std::strerror(saved);
         return false;
     }
-    if (!head) return bad("empty: not a key log");
-    if (!have_program || !have_clock) return bad("the program and clock lines are missing");
+    if (!head) {
+        error = path + ": empty: not a key log";
+        return false;
+    }
+    if (!have_program || !have_clock) {
+        error = path + ": the program and clock lines are missing";
+        return false;
+    }
     out = std::move(r);
     return true;
 }

@@ -37,8 +37,12 @@ struct Replay {
     std::optional<std::uint64_t> end;  // absent when the recorded run did not finish
 };
 
+// The longest line a key log may have (far more than any the format needs).
+inline constexpr std::size_t kMaxLine = 4096;
+
 // Reads a key log. False with a one-line message (naming the file and the line) when it
-// cannot be read or is not a key log of this version.
+// cannot be read or is not a key log of this version; a line longer than kMaxLine is refused
+// as soon as it is that long.
 bool read_replay(const std::string& path, Replay& out, std::string& error);
 
 // Writes a key log as the run goes; every line reaches the file when it is written.

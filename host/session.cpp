@@ -38,7 +38,7 @@ class Session : public HostLink {
 public:
     Session(const Options& options, RunParts& parts)
         : options_(options), input_(parts.input), backend_(parts.backend->wants_frames() ? parts.backend : nullptr),
-          backend_modes_(parts.backend) {
+          backend_modes_(parts.backend), could_run_(parts.could_run) {
         for (auto& r : parts.recorders) (r->wants_frames() ? recorders_ : end_only_).push_back(std::move(r));
         if (parts.clock) clock_ = *parts.clock;
         else if (options.clock) clock_ = *options.clock;
@@ -60,6 +60,7 @@ public:
     }
 
     void on_kbhit(std::uint64_t n) override {
+        if (could_run_ && could_run_->trial_kbhit()) return;
         if (pacer_) pacer_->arrived();
         KeyQueue queue(keys_waiting());
         if (input_) input_->at_kbhit(n, queue);
@@ -71,14 +72,17 @@ public:
             if (backend_) backend_->frame(f);
         }
         if (pacer_) pacer_->frame(n, stopping);
+        if (could_run_) could_run_->after_kbhit();
     }
 
     void mode_changed(int before, int after) override {
+        if (could_run_) could_run_->leave();
         if (after == kModeText && before != kModeText) finish();
         if (before != after) backend_modes_->mode_changed(after);
     }
 
     void wait_for_key() override {
+        if (could_run_) could_run_->leave();
         std::uint64_t n = frame_count();
         KeyQueue queue(keys_waiting());
         // Nothing is waiting here: a stopped run gets its key without asking the input.
@@ -153,6 +157,7 @@ private:
     Input* input_;
     Backend* backend_;                                  // null when it does nothing per frame
     Backend* backend_modes_;                            // the backend, for mode switches
+    CouldRun* could_run_;                               // null: no trials
     std::vector<std::unique_ptr<Recorder>> recorders_;  // at every kbhit and at the end
     std::vector<std::unique_ptr<Recorder>> end_only_;   // only at the end
     bool finished_ = false;
@@ -164,6 +169,12 @@ private:
 };
 
 }  // namespace
+
+void print_out_of_memory(const char* name) {
+    std::fputs(name, stderr);
+    std::fputs(": out of memory\n", stderr);
+    std::fflush(stderr);
+}
 
 void request_stop(int status) {
     int none = 0;
@@ -208,6 +219,7 @@ int run_session(const Options& options, const char* name, void (*program)(), Run
         session.begin();
         try {
             backend.execute(program);
+            if (parts.could_run) parts.could_run->leave();
             session.finish();
         } catch (const ProgramExit& e) {
             status = e.status;
@@ -220,6 +232,7 @@ int run_session(const Options& options, const char* name, void (*program)(), Run
             messages.push_back(std::string("internal error: ") + e.what());
         }
         stop = std::chrono::steady_clock::now();
+        if (parts.could_run) parts.could_run->settle();
         if (status != 0) session.abandon();
         restore_text_mode();
         if (status == 0) {
@@ -231,7 +244,7 @@ int run_session(const Options& options, const char* name, void (*program)(), Run
     } catch (const std::bad_alloc&) {
         // Out of memory outside the program (a recorder, the end captures): one line all the same.
         attach(nullptr);
-        print_message(name, "out of memory");
+        print_out_of_memory(name);
         return 1;
     }
     if (status == 0) {
@@ -252,15 +265,16 @@ int run_session(const Options& options, const char* name, void (*program)(), Run
                       static_cast<unsigned long long>(frames), seconds,
                       seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
         std::string text = line;
-        // A paced run also tells what the program could reach unpaced: frames over the
-        // program's own time, the waits left out.
+        // A paced run also tells what the program could reach unpaced: its trials' figure,
+        // or without one its frames over its own time, the waits left out.
         PaceControl::Reading r = pace ? pace->read() : PaceControl::Reading{};
-        if (r.frames > 0 && r.busy_seconds > 0) {
-            std::snprintf(line, sizeof line, ", could run %.1f frames/s",
-                          static_cast<double>(r.frames) / r.busy_seconds);
+        double could = pace ? pace->could_run() : 0;
+        if (could <= 0 && r.frames > 0 && r.busy_seconds > 0) could = static_cast<double>(r.frames) / r.busy_seconds;
+        if (could > 0) {
+            std::snprintf(line, sizeof line, ", could run %.1f frames/s", could);
             text += line;
         }
-        print_out(text + "\n");
+        print_out(text + backend.bench_note() + "\n");
     }
     return status;
 }

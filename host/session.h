@@ -3,10 +3,12 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "backend.h"
+#include "could_run.h"
 #include "options.h"
 #include "pace.h"
 #include "replay.h"
@@ -26,10 +28,11 @@ std::unique_ptr<Input> scripted_input(const Options& options, const Replay* repl
 struct RunParts {
     Backend* backend = nullptr;
     std::vector<std::unique_ptr<Recorder>> recorders;
-    PaceControl* pace = nullptr;  // null: unlimited
-    Input* input = nullptr;       // null: no key ever comes
-    std::optional<long> clock;    // a replay's clock (unset: --clock, or the real time)
-    std::string program_dir;      // the executable's directory, where data is looked for (empty: none)
+    PaceControl* pace = nullptr;    // null: unlimited
+    Input* input = nullptr;         // null: no key ever comes
+    std::optional<long> clock;      // a replay's clock (unset: --clock, or the real time)
+    std::string program_dir;        // the executable's directory, where data is looked for (empty: none)
+    CouldRun* could_run = nullptr;  // the could-run trials of a paced run (null: none)
 };
 
 // Runs program on a fresh machine with parts.backend showing it and the recorders
@@ -37,6 +40,21 @@ struct RunParts {
 // the --bench line on stdout). Data files are looked for as data_places() says. Returns
 // the exit status (see run()).
 int run_session(const Options& options, const char* name, void (*program)(), RunParts parts);
+
+// "<name>: out of memory" on stderr, written without allocating.
+void print_out_of_memory(const char* name);
+
+// Runs a whole run (f returns its exit status): running out of memory anywhere in it,
+// before, during or after the program, is one line, "<name>: out of memory", and status 1.
+template <typename F>
+int with_memory_guard(const char* name, F f) {
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        print_out_of_memory(name);
+        return 1;
+    }
+}
 
 // Asks the running program to end through its normal exit, as a closed window does (a
 // key, Escape, is then always waiting); the run exits with status. Safe to call from a

@@ -1,4 +1,5 @@
 // Blocks, the drawing screen, block drawing and screen copies.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,7 @@ constexpr std::int32_t kRows = 200;
 
 long allocations_until_failure = 0;
 long live = 0;
+bool guarded = false;
 
 // The clip rectangle as the drawing code applies it: never beyond the 320 x 200 screen,
 // so that a clip rectangle set wider by hand cannot make a write leave the buffer.
@@ -30,11 +32,94 @@ Clip effective_clip() {
     return {tx < 0 ? 0 : tx, ty < 0 ? 0 : ty, bx > kStride - 1 ? kStride - 1 : bx, by > kRows - 1 ? kRows - 1 : by};
 }
 
+// Whether two byte ranges share a byte; compared as addresses, since the two may lie in
+// different objects.
+bool overlaps(const std::uint8_t* a, std::size_t a_bytes, const std::uint8_t* b, std::size_t b_bytes) {
+    const auto a0 = reinterpret_cast<std::uintptr_t>(a), b0 = reinterpret_cast<std::uintptr_t>(b);
+    return a0 < b0 + b_bytes && b0 < a0 + a_bytes;
+}
+
+// A piece of a transparent row, N bytes at once: each nonzero source byte replaces the
+// screen byte under it, each zero keeps it. Where the source is zero the screen byte is
+// kept and the source adds nothing, so the rule is "keep the screen under the source's
+// zeros, then add the source": one compare, one and, one or for the whole piece, with no
+// branch (a kept byte is stored back unchanged).
+typedef std::uint8_t bytes16 __attribute__((vector_size(16)));
+typedef std::uint8_t bytes8 __attribute__((vector_size(8)));
+
+template <typename Bytes>
+inline Bytes load(const std::uint8_t* p) {
+    Bytes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename Bytes>
+inline void store(std::uint8_t* p, Bytes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+template <typename Bytes>
+inline Bytes transparent_piece(Bytes screen, Bytes source) {
+    return (screen & reinterpret_cast<Bytes>(source == 0)) | source;
+}
+
+// One transparent row: the same rule as testing each source byte and storing only the
+// nonzero ones, without the per-byte test and branch that cost three quarters of a
+// sprite program's frame. A row goes in 16-byte pieces and a last piece that ends with
+// the row and overlaps the one before it, so that no row ends in a byte-by-byte tail:
+// the rule gives the same byte from the screen byte as it was, so the overlap changes
+// nothing. The last piece is read first, before the pieces before it are stored, since
+// a read half over a store just made waits for it. A row under 16 bytes goes the same
+// way in 8-byte pieces, or byte by byte under 8. The source and the screen never overlap
+// here (see the caller).
+void transparent_row(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+    if (n >= 16) {
+        const bytes16 last = transparent_piece(load<bytes16>(dst + n - 16), load<bytes16>(src + n - 16));
+        for (std::size_t i = 0; i + 16 < n; i += 16)
+            store(dst + i, transparent_piece(load<bytes16>(dst + i), load<bytes16>(src + i)));
+        store(dst + n - 16, last);
+    } else if (n >= 8) {
+        const bytes8 last = transparent_piece(load<bytes8>(dst + n - 8), load<bytes8>(src + n - 8));
+        store(dst, transparent_piece(load<bytes8>(dst), load<bytes8>(src)));
+        store(dst + n - 8, last);
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            if (src[i]) dst[i] = src[i];
+    }
+}
+
+// One row between two screens that share no byte. The rows the sprite programs move are
+// tens of bytes long, where a call into the C library costs more than the move itself:
+// 16-byte pieces, the last one overlapping the one before it, move any row of 16 bytes
+// or more with no byte-by-byte tail, and shorter rows go in at most two overlapping
+// pieces. Each byte ends up as a plain copy makes it.
+void copy_row(std::uint8_t* __restrict to, const std::uint8_t* __restrict from, std::size_t n) {
+    if (n >= 16) {
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 16) std::memcpy(to + i, from + i, 16);
+        if (i < n) std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
+
 }  // namespace
 
 namespace testing {
 void fail_allocation(long n) { allocations_until_failure = n < 0 ? 0 : n; }
 long live_blocks() { return live; }
+void guard_allocations(bool on) { guarded = on; }
+bool guard_intact(const unsigned char* b) {
+    const std::uint8_t* guard = b + 4 + std::size_t(detail::get_word(b)) * std::size_t(detail::get_word(b + 2));
+    for (int i = 0; i < kGuardBytes; ++i)
+        if (guard[i] != kGuardByte) return false;
+    return true;
+}
 }  // namespace testing
 
 namespace detail {
@@ -47,8 +132,10 @@ bool block_size_ok(std::int32_t width, std::int32_t height) {
 block allocate_block(std::int32_t width, std::int32_t height) {
     if (!block_size_ok(width, height)) return nullptr;
     if (allocations_until_failure > 0 && --allocations_until_failure == 0) return nullptr;
-    auto* b = static_cast<block>(std::malloc(static_cast<std::size_t>(width * height + 4)));
+    const auto bytes = static_cast<std::size_t>(width * height + 4);
+    auto* b = static_cast<block>(std::malloc(bytes + (guarded ? testing::kGuardBytes : 0)));
     if (!b) return nullptr;
+    if (guarded) std::memset(b + bytes, testing::kGuardByte, testing::kGuardBytes);
     ++live;
     put_word(b, width);
     put_word(b + 2, height);
@@ -65,6 +152,7 @@ void reset() {
     by = 199;
     currentcolor = 0;
     allocations_until_failure = 0;
+    guarded = false;
     detail::reset_pcx_header();
 }
 
@@ -121,10 +209,14 @@ void kroputblock(std::int16_t x, std::int16_t y, block b, std::int16_t mode) {
     if (mode == 0) {
         // memmove: a full-screen block may be drawn onto itself as the drawing screen.
         for (; rows > 0; --rows, src += w, dst += kStride) std::memmove(dst, src, n);
-    } else {
+    } else if (overlaps(src, std::size_t(rows - 1) * std::size_t(w) + n, dst, std::size_t(rows - 1) * kStride + n)) {
+        // A block drawn onto itself as the drawing screen: byte by byte, front to back,
+        // as the rule reads, since a later source byte may be one this call has written.
         for (; rows > 0; --rows, src += w, dst += kStride)
             for (std::size_t i = 0; i < n; ++i)
                 if (src[i]) dst[i] = src[i];
+    } else {
+        for (; rows > 0; --rows, src += w, dst += kStride) transparent_row(dst, src, n);
     }
 }
 
@@ -173,7 +265,11 @@ void krocopyscreen(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16
     const auto n = static_cast<std::size_t>(cols);
     // Within one buffer, rows go in the order that reads each source row before any
     // destination row overwrites it; memmove takes care of the overlap inside a row.
-    if (from == to && doff > soff) {
+    if (!overlaps(from, pc::kVideoBytes, to, pc::kVideoBytes)) {
+        std::uint8_t* d = to + doff;
+        const std::uint8_t* s = from + soff;
+        for (; h > 0; --h, d += kStride, s += kStride) copy_row(d, s, n);
+    } else if (doff > soff) {
         for (std::int32_t r = h - 1; r >= 0; --r) std::memmove(to + doff + r * kStride, from + soff + r * kStride, n);
     } else {
         std::uint8_t* d = to + doff;

@@ -6,7 +6,9 @@
 // Each operation is documented once, here; see the comments on each declaration.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace kro {
 
@@ -115,6 +117,63 @@ block kroloadpcx256(const char* name, color* palette);
 // run-length encoded on its own, marker 0Ch and the palette. Returns whether the file was
 // written completely; false, creating nothing, for a null block.
 bool krosavepcx256(const char* name, block b, const color* palette);
+
+// --- What a data file holds -----------------------------------------------------------
+// The loaders take short and damaged files silently, filling what they lack by their
+// rules; these walk a file's bytes by the same rules and report what they find, so that
+// the programs and vgakit can say what is wrong in their own words.
+
+// A sprite file as kroloadsprites walks it.
+struct sprite_file_facts {
+    bool signature = false;      // bytes 2..14 hold " Sprite File " in either case
+    bool cut_signature = false;  // the file ends before byte 15, and what it holds of it matches
+    bool whole_header = false;   // the 785 bytes of version, signature, palette, highest number
+    // The version word, the first sprite number it implies, and the highest number (-1
+    // without a whole header).
+    std::int16_t version = 0, first = 0, highest = -1;
+    // Why the walk stopped before the last record its highest number calls for.
+    enum class stop {
+        none,           // every record whole (or no header to walk)
+        before_record,  // the file ends where a record's flag would start
+        inside_record,  // the file ends inside a record's flag or size
+        inside_pixels,  // the file ends inside a present sprite's pixels (they load as 0)
+        bad_size,       // a present sprite's size no block can have: the loader stops there
+    };
+    // See stop.
+    stop stopped = stop::none;
+    std::int32_t stop_number = 0;                  // the sprite the walk stopped at
+    std::int32_t stop_width = 0, stop_height = 0;  // inside_pixels, bad_size: its size
+    // A present sprite: its number and size.
+    struct image {
+        // The sprite's number, width and height.
+        std::int32_t number, width, height;
+    };
+    std::vector<image> images;  // the present sprites whose records are whole, in order
+};
+// Walks size bytes of a sprite file (data may be null when size is 0) as kroloadsprites
+// would read them; reads nothing beyond size.
+sprite_file_facts kroexaminesprites(const std::uint8_t* data, std::size_t size);
+
+// A PCX picture as kroloadpcx256 walks it.
+struct pcx_facts {
+    bool whole_header = false;  // the 128-byte header
+    // Header bytes 0 (10 for a PCX picture), 1, 2, 3 (bits per pixel) and 65 (planes);
+    // all but the manufacturer only with a whole header.
+    int manufacturer = 0, version = 0, encoding = 0, bits = 0, planes = 0;
+    std::int32_t width = 0, height = 0;  // from the extents (whole header only)
+    std::int32_t per_line = 0;           // bytes per line, unsigned
+    bool loads = false;                  // the loader accepts the header (and a block holds the picture)
+    // With loads: the rows whose run-length data the file holds in full (height: all of
+    // them); then where that data ends, and whether the marker byte 12 and 768 palette
+    // bytes follow it.
+    std::int32_t whole_rows = 0;
+    std::size_t data_end = 0;    // where the row data ends (all rows whole)
+    bool marker = false;         // the byte there is 12
+    bool whole_palette = false;  // 769 bytes from there: the marker and the palette
+};
+// Walks size bytes of a PCX picture (data may be null when size is 0) as kroloadpcx256
+// would read them; reads nothing beyond size.
+pcx_facts kroexaminepcx(const std::uint8_t* data, std::size_t size);
 
 // --- Palette and mode ---------------------------------------------------------------
 

@@ -27,7 +27,9 @@
   var pending = null;  // a run started to replace it (a seek, a log opened), until it draws
   var runs = 0;
 
-  var api = window.mode13 = {program: name, finished: null, runs: 0};
+  // work: {frames, ms} of the program's own time this run; onWork(frames, ms), when set,
+  // hears each new stretch of it.
+  var api = window.mode13 = {program: name, finished: null, runs: 0, firstFrameAt: null, work: null, onWork: null};
   // The module's files for the replays: the run's own log, and the log it plays.
   var LOG_FILE = '/tmp/run.keys', REPLAY_FILE = '/tmp/replay.keys';
 
@@ -49,6 +51,7 @@
       var v = params.get(k);
       if (v !== null) args.push('--' + k, v);
     });
+    if (params.has('bench')) args.push('--bench');  // the frames/s line, on the console
     return args;
   }
 
@@ -170,6 +173,8 @@
       waiting.forEach(function(f) { f(frame); });
     }
     var now = performance.now();
+    // Milliseconds from navigation to the first frame on the canvas.
+    if (api.firstFrameAt === null) api.firstFrameAt = now;
     if (now - shown.time >= 500) {
       if (shown.time) shown.rate = (frame - shown.frame) * 1000 / (now - shown.time);
       shown.time = now;
@@ -276,6 +281,15 @@
       onStart: [], seekStart: performance.now(),
       takeKey: function() { return mine.keys.length ? mine.keys.shift() : -1; },
       draw: function(rgba, pixels, dac, frame) { draw(mine, rgba, pixels, dac, frame); },
+      // The program's own time (waits, yields and drawing left out) for the frames it ran
+      // since the last call: the honest measure of what it could run unpaced. A run going
+      // to a frame unseen counts from when it is on the canvas.
+      work: function(frames, ms) {
+        if (mine !== page) return;
+        api.work.frames += frames;
+        api.work.ms += ms;
+        if (api.onWork) api.onWork(frames, ms);
+      },
       soon: function(f) { soonQueue.push(f); channel.port2.postMessage(0); },
       progress: function(frame) { showSeekProgress(mine, frame); },
       reached: function() { mine.paused = true; },
@@ -358,6 +372,7 @@
     page = run;
     api.finished = run.done;
     api.runs = runs;
+    api.work = {frames: 0, ms: 0};
     $('again').hidden = true;
     run.onStart.splice(0).forEach(function(f) { f(null); });
     showControls();

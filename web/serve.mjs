@@ -1,5 +1,6 @@
 // A plain static file server for the built site: no special headers, as any static host.
-//   node web/serve.mjs DIR [--port N]      (default 8000, on localhost)
+//   node web/serve.mjs DIR [--port N] [--host ADDR]   (default 8000, on 127.0.0.1 only;
+//   --host 0.0.0.0 or the machine's address lets a phone on the same network in)
 // The tests import serve() and may hide files to see how the page copes.
 import http from 'node:http';
 import fs from 'node:fs';
@@ -23,20 +24,31 @@ export function serve(dir, {port = 8000, host = '127.0.0.1', hide = new Set()} =
       res.writeHead(400).end();
       return;
     }
+    // A NUL byte makes fs throw at once rather than report through the callback.
+    if (rel.includes('\0')) {
+      res.writeHead(400).end('bad request');
+      return;
+    }
     if (rel === '' || rel.endsWith('/')) rel += 'index.html';
     const file = path.join(root, rel);
     if (!file.startsWith(root + path.sep) || hide.has(rel)) {
       res.writeHead(404).end('not found');
       return;
     }
-    fs.readFile(file, (err, body) => {
+    const answer = (err, body) => {
       if (err) {
         res.writeHead(404).end('not found');
         return;
       }
       res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
       res.end(body);
-    });
+    };
+    try {
+      fs.readFile(file, answer);
+    } catch {
+      // Any other path fs refuses outright: the request's fault, and the server stays up.
+      res.writeHead(400).end('bad request');
+    }
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
@@ -46,16 +58,21 @@ export function serve(dir, {port = 8000, host = '127.0.0.1', hide = new Set()} =
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const args = process.argv.slice(2);
-  let dir = null, port = 8000;
+  let dir = null, port = 8000, host = '127.0.0.1', bad = false;
   for (let i = 0; i < args.length; i++) {
-    if (args[i] === '--port') port = Number(args[++i]);
-    else dir = args[i];
+    if (args[i] === '--port' && i + 1 < args.length && /^[0-9]+$/.test(args[i + 1])) port = Number(args[++i]);
+    else if (args[i] === '--host' && i + 1 < args.length && args[i + 1] !== '') host = args[++i];
+    else if (!args[i].startsWith('-') && dir === null) dir = args[i];
+    else bad = true;
   }
-  if (!dir || !Number.isInteger(port) || port < 0 || port > 65535) {
-    console.error('usage: node serve.mjs DIR [--port N]');
+  if (bad || !dir || port > 65535) {
+    console.error('usage: node serve.mjs DIR [--port N] [--host ADDR]');
     process.exit(2);
   }
-  serve(dir, {port}).then(
-      (s) => console.log(`serving ${path.resolve(dir)} on http://localhost:${s.address().port}/ (Ctrl+C stops)`),
+  serve(dir, {port, host}).then(
+      (s) => {
+        const shown = s.address().family === 'IPv6' ? `[${s.address().address}]` : s.address().address;
+        console.log(`serving ${path.resolve(dir)} on http://${shown}:${s.address().port}/ (Ctrl+C stops)`);
+      },
       (e) => { console.error(`serve: ${e.message}`); process.exit(1); });
 }

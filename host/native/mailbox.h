@@ -40,6 +40,9 @@ public:
     // the window; returns whether it did.
     bool offer(const Frame& f);
 
+    // Window's thread: whether a frame is waiting to be taken.
+    bool ready() const { return state_.load(std::memory_order_acquire) == kReady; }
+
     // Window's thread: when a frame is waiting, copies it into out, frees the slot and
     // returns true; else false, out untouched.
     bool take(Picture& out);

@@ -18,6 +18,7 @@
 
 #include "dump.h"
 #include "screenshot.h"
+#include "session.h"
 
 namespace pc {
 
@@ -30,7 +31,12 @@ public:
     explicit SampledRecorder(std::uint64_t every) : every_(every == 0 ? 1 : every) {}
 
     void frame(const Frame& f) override {
-        if (f.number % every_ == 0 && error_.empty()) record(f, f.number);
+        if (f.number % every_ == 0 && error_.empty()) {
+            record(f, f.number);
+            // A recording that cannot go on (a full disk, a reader gone from the pipe) ends
+            // the run, which then finishes the others and says why.
+            if (!error_.empty()) request_stop(1);
+        }
     }
 
     void finish(const Frame& f) override {
@@ -141,7 +147,7 @@ private:
 class GifRecorder : public SampledRecorder {
 public:
     GifRecorder(std::uint64_t every, double fps, std::string path, GifFileType* gif)
-        : SampledRecorder(every), fps_(fps > 0 ? fps : 70.0), path_(std::move(path)), gif_(gif) {}
+        : SampledRecorder(every), fps_(fps > 0 ? fps : kWindowFps), path_(std::move(path)), gif_(gif) {}
     ~GifRecorder() override { close(); }
 
 protected:
@@ -329,7 +335,9 @@ bool add_recorders(const Options& options, std::vector<std::unique_ptr<Recorder>
             error = "cannot create " + path + ": " + (why ? why : "giflib failed");
             return false;
         }
-        out.push_back(std::make_unique<GifRecorder>(options.every, options.gif_fps, path, gif));
+        // The timeline of a paced run is its pace, so that the GIF plays as the run went.
+        double fps = options.gif_fps > 0 ? options.gif_fps : pace_of(options);
+        out.push_back(std::make_unique<GifRecorder>(options.every, fps, path, gif));
     }
     if (!options.record_raw.empty()) {
         const std::string& path = options.record_raw;

@@ -29,6 +29,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "mailbox.h"
@@ -48,6 +49,9 @@ constexpr std::uint8_t kClosedKey = kStopKey;
 
 // Set when the connection to the X server is found broken (window thread).
 std::atomic<bool> display_lost{false};
+// Set when another client destroyed the window (watched_window, its X id).
+std::atomic<bool> window_gone{false};
+std::atomic<unsigned long> watched_window{0};
 
 // What the last resort below needs: set once the window is open.
 class WindowBackend;
@@ -84,8 +88,12 @@ public:
 
     ~WindowBackend() override {
         if (open_window == this) open_window = nullptr;
-        // With the X server gone SDL's clean-up would only talk to a dead connection.
-        if (display_lost.load(std::memory_order_relaxed)) return;
+        for (int fd : wake_pipe_)
+            if (fd >= 0) ::close(fd);
+        // With the X server gone SDL's clean-up would only talk to a dead connection; with
+        // the window gone, about a window that is no more (and the GL driver's errors then
+        // go to Xlib's default handler, which ends the process).
+        if (display_lost.load(std::memory_order_relaxed) || window_gone.load(std::memory_order_relaxed)) return;
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -104,6 +112,13 @@ public:
     void at_kbhit(std::uint64_t n, KeyQueue& queue) override;
     bool at_getch(std::uint64_t n, KeyQueue& queue) override;
     void mode_changed(int mode) override { mode_.store(mode, std::memory_order_relaxed); }
+    std::string bench_note() const override {
+        double span = std::chrono::duration<double>(last_present_ - first_present_).count();
+        char text[64];
+        std::snprintf(text, sizeof text, ", shown %.1f frames/s",
+                      presented_ > 1 && span > 0 ? static_cast<double>(presented_ - 1) / span : 0.0);
+        return text;
+    }
     std::string lost() const override {
         return display_lost.load(std::memory_order_relaxed) ? "the display was lost (the X server went away)" : "";
     }
@@ -111,6 +126,12 @@ public:
 private:
     // --- program thread ---
     void service(const Frame& f);
+    // Copies f into the mailbox when the window wants it, and wakes the window.
+    void hand_over(const Frame& f) {
+        if (mailbox_.offer(f)) wake();
+    }
+    // Any thread: wakes the window's loop.
+    void wake();
     void take_keys_locked(KeyQueue& queue);
 
     // --- window thread ---
@@ -134,7 +155,13 @@ private:
     void screenshot();
     void raise_attention() { attention_.store(true, std::memory_order_seq_cst); }
 
-    int x_fd_ = -1;  // the X connection, watched for the server going away
+    int x_fd_ = -1;                // the X connection, watched for the server going away
+    int wake_pipe_[2] = {-1, -1};  // the program wakes the window's poll with a byte here (X11)
+    unsigned long x_window_ = 0;   // the window's X id, to know the errors about it
+    bool repaint_ = false;         // the window must be drawn again (a new frame, an expose)
+    bool closed_by_other_ = false;
+    std::uint64_t presented_ = 0;  // new frames presented (window thread; read after execute)
+    Clock::time_point first_present_{}, last_present_{};
     Options options_;
     std::string name_;
     PaceControl& pace_;
@@ -145,7 +172,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     int logical_h_ = 240;
-    double period_ = 1.0 / 60;  // seconds between presents (the display's refresh)
+    double period_ = 0;  // seconds between the display's refreshes (0: not known)
 
     std::atomic<bool> attention_{true};
     std::atomic<std::uint64_t> number_{0};
@@ -172,7 +199,6 @@ private:
 
     Clock::time_point title_time_{};
     std::uint64_t title_number_ = 0;
-    PaceControl::Reading title_reading_{};
     double fps_ = 0;
     double could_ = 0;
     std::uint64_t paused_at_ = 0;  // the frame the program stopped at (guarded by m_)
@@ -180,15 +206,30 @@ private:
     std::uint32_t wake_event_ = 0;
 };
 
-// The file descriptor of the window's X connection, or -1 (not X11). Xlib's own handler
-// for a broken connection ends the process at once, losing the recordings: the window
-// watches the connection itself and ends the run as a closed window does.
-int watch_connection_of(SDL_Window* window) {
+// Xlib reports an error about a window destroyed by another client (xdotool windowclose)
+// here rather than ending the process, as its default handler does: the run then ends as
+// a closed window does. Other errors are SDL's to live with (it expects some of them).
+int on_x_error(Display*, XErrorEvent* e) {
+    if ((e->error_code == BadWindow || e->error_code == BadDrawable) && e->resourceid != 0 &&
+        e->resourceid == watched_window.load(std::memory_order_relaxed))
+        window_gone.store(true, std::memory_order_relaxed);
+    return 0;
+}
+
+// The file descriptor of the window's X connection, or -1 (not X11); x_window its id.
+// Xlib's own handler for a broken connection ends the process at once, losing the
+// recordings: the window watches the connection itself and ends the run as a closed
+// window does.
+int watch_connection_of(SDL_Window* window, unsigned long& x_window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     XSetIOErrorHandler(on_x_io_error);
-    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
+        x_window = info.info.x11.window;
+        watched_window.store(x_window, std::memory_order_relaxed);
+        XSetErrorHandler(on_x_error);
         return ConnectionNumber(info.info.x11.display);
+    }
     return -1;
 }
 
@@ -215,6 +256,9 @@ bool WindowBackend::open(std::string& error) {
         displays += (displays.empty() ? "\"" : " or \"") + std::string(w) + "\"";
     }
     if (!user_driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    // The run's own handlers are in place: SDL's would take SIGINT and SIGTERM over, and
+    // put back, at SDL_Quit, whatever they found.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = "no display (cannot open " + (user_driver ? std::string(SDL_GetError()) : "the display " + displays) +
                 ")" + hint;
@@ -246,13 +290,18 @@ bool WindowBackend::open(std::string& error) {
         error = std::string("cannot open a window (") + SDL_GetError() + ")" + hint;
         return false;
     }
-    x_fd_ = watch_connection_of(window_);
     open_window = this;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         error = std::string("cannot render to the window (") + SDL_GetError() + ")" + hint;
+        return false;
+    }
+    // After the renderer, which may have made the window anew (for OpenGL).
+    x_fd_ = watch_connection_of(window_, x_window_);
+    if (x_fd_ >= 0 && ::pipe2(wake_pipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
+        error = std::string("cannot open the window (") + std::strerror(errno) + ")";
         return false;
     }
     SDL_RenderSetLogicalSize(renderer_, kScreenWidth, logical_h_);
@@ -300,7 +349,7 @@ bool WindowBackend::at_getch(std::uint64_t n, KeyQueue& queue) {
         }
         if (mailbox_.wanted()) {
             lock.unlock();
-            mailbox_.offer(current_frame());
+            hand_over(current_frame());
             lock.lock();
             continue;
         }
@@ -311,7 +360,7 @@ bool WindowBackend::at_getch(std::uint64_t n, KeyQueue& queue) {
 void WindowBackend::service(const Frame& f) {
     // Lowered before looking, so that a request raised meanwhile is seen next time.
     attention_.store(false, std::memory_order_seq_cst);
-    mailbox_.offer(f);
+    hand_over(f);
     std::unique_lock lock(m_);
     if (paused_) paused_at_ = f.number;
     while (paused_ && !closed_) {
@@ -323,7 +372,7 @@ void WindowBackend::service(const Frame& f) {
         // frame again (after a step) and keys pile up in the FIFO.
         if (mailbox_.wanted()) {
             lock.unlock();
-            mailbox_.offer(f);
+            hand_over(f);
             lock.lock();
             continue;
         }
@@ -344,15 +393,18 @@ void WindowBackend::execute(void (*body)()) {
             failure = std::current_exception();
         }
         done_.store(true, std::memory_order_release);
-        SDL_Event e{};
-        e.type = wake_event_;
-        SDL_PushEvent(&e);
+        wake();
     });
 
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period_));
-    auto next = Clock::now();
-    title_time_ = next;
+    // Frames are presented as they come, each once, but never more often than this: the
+    // display's refresh or the mode's 70 frames/s, whichever is faster.
+    const double refresh = period_ > 0 ? 1.0 / period_ : kWindowFps;
+    const auto min_gap =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / std::max(refresh, kWindowFps)));
+    auto next_present = Clock::now();
+    title_time_ = next_present;
     bool stopping = false;
+    bool pending = false;  // a frame is waiting in the mailbox (the program said so)
     while (!done_.load(std::memory_order_acquire)) {
         if (display_lost.load(std::memory_order_relaxed)) {
             // No more SDL calls: close the window on the program's side and wait for it.
@@ -361,21 +413,36 @@ void WindowBackend::execute(void (*body)()) {
             cv_.wait_for(lock, std::chrono::milliseconds(20));
             continue;
         }
+        if (window_gone.load(std::memory_order_relaxed) && !closed_by_other_) {
+            // Destroyed by another client: closed, and nothing more drawn into it.
+            closed_by_other_ = true;
+            close_window_state();
+        }
         if (!stopping && stop_requested() != 0) {
             stopping = true;
             close_window();
         }
         auto now = Clock::now();
-        // Rounded up, so that the loop sleeps rather than spins in the last millisecond.
+        // Sleep until something happens: an event, a frame, the title's next figures (or,
+        // with a frame waiting, the earliest moment it may be presented). Rounded up, so
+        // that the loop sleeps rather than spins in the last millisecond.
+        auto until = title_time_ + std::chrono::milliseconds(500);
+        if (pending) until = std::min(until, next_present);
         int wait_ms =
-            next > now ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1
-                       : 0;
+            until > now
+                ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count()) + 1
+                : 0;
         SDL_Event e;
         if (x_fd_ >= 0) {
             // Wait on the connection itself, so that a server gone away is seen here, before
-            // any Xlib call could find it; SDL's own wake-ups come within the refresh anyway.
-            pollfd p{x_fd_, POLLIN, 0};
-            ::poll(&p, 1, wait_ms);
+            // any Xlib call could find it; the program wakes the loop through its pipe.
+            pollfd p[2] = {{x_fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+            ::poll(p, 2, wait_ms);
+            if (p[1].revents & POLLIN) {
+                char drain[64];
+                while (::read(wake_pipe_[0], drain, sizeof drain) > 0) {
+                }
+            }
             if (connection_closed(x_fd_)) {
                 display_lost.store(true, std::memory_order_relaxed);
                 continue;
@@ -385,19 +452,39 @@ void WindowBackend::execute(void (*body)()) {
             handle(e);
             while (SDL_PollEvent(&e)) handle(e);
         }
+        if (window_gone.load(std::memory_order_relaxed)) continue;
         now = Clock::now();
-        if (now < next) continue;
-        // One present per refresh: a vsync renderer blocks in it; otherwise the fixed
-        // grid of `next` keeps the pace. A missed beat starts the grid afresh.
-        consume_frame();
-        render();
+        pending = mailbox_.ready();
+        if (pending && now >= next_present) {
+            // Taken, asked for again at once (the program offers the next at its next
+            // kbhit), then shown.
+            consume_frame();
+            request_frame();
+            pending = false;
+            repaint_ = true;
+            next_present = std::max(next_present + min_gap, now);
+        }
+        if (repaint_) {
+            render();
+            repaint_ = false;
+        }
         request_frame();
         update_title(now);
-        next += period;
-        if (next < now) next = now + period;
     }
     program.join();
     if (failure) std::rethrow_exception(failure);
+}
+
+void WindowBackend::wake() {
+    if (wake_pipe_[1] >= 0) {
+        char byte = 1;
+        // A full pipe already holds a wake-up.
+        [[maybe_unused]] ssize_t n = ::write(wake_pipe_[1], &byte, 1);
+    } else {
+        SDL_Event e{};
+        e.type = wake_event_;
+        SDL_PushEvent(&e);
+    }
 }
 
 void WindowBackend::handle(const SDL_Event& e) {
@@ -405,6 +492,9 @@ void WindowBackend::handle(const SDL_Event& e) {
         case SDL_QUIT: close_window(); break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_window();
+            // What the window shows is drawn again, not asked for again.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                repaint_ = true;
             break;
         case SDL_KEYDOWN: key_down(e.key); break;
         case SDL_TEXTINPUT: {
@@ -438,6 +528,10 @@ void WindowBackend::key_down(const SDL_KeyboardEvent& k) {
             if (!k.repeat) set_paused(!paused);
             break;
         case window::HostKey::step: step(); break;
+        case window::HostKey::quit:
+            request_stop(kQuitStatus);
+            close_window();
+            break;
         case window::HostKey::slower:
         case window::HostKey::faster: {
             double now_fps = pace_.fps();
@@ -448,7 +542,6 @@ void WindowBackend::key_down(const SDL_KeyboardEvent& k) {
             // The figures start afresh at the new pace.
             title_time_ = Clock::now();
             title_number_ = number_.load(std::memory_order_relaxed);
-            title_reading_ = pace_.read();
             update_title(title_time_, true);
             break;
         }
@@ -478,7 +571,6 @@ void WindowBackend::set_paused(bool paused) {
     // The figures leave the paused time out.
     title_time_ = Clock::now();
     title_number_ = number_.load(std::memory_order_relaxed);
-    title_reading_ = pace_.read();
     update_title(title_time_, true);
 }
 
@@ -497,6 +589,7 @@ void WindowBackend::close_window_state() {
         inbox_news_.store(true, std::memory_order_release);
     }
     cv_.notify_all();
+    pace_.release();  // a paced wait ends now, not at its deadline
     raise_attention();
 }
 
@@ -519,7 +612,14 @@ void WindowBackend::request_frame() {
 }
 
 void WindowBackend::consume_frame() {
+    std::uint64_t before = shown_.number;
     if (!mailbox_.take(shown_)) return;
+    if (!have_shown_ || shown_.number != before) {
+        auto now = Clock::now();
+        if (presented_ == 0) first_present_ = now;
+        last_present_ = now;
+        ++presented_;
+    }
     have_shown_ = true;
 
     if (shown_.dac_version != lut_version_) {
@@ -563,17 +663,13 @@ void WindowBackend::update_title(Clock::time_point now, bool now_please) {
     bool paused = paused_flag_.load(std::memory_order_relaxed);
     if (dt < 0.5 && !paused && title_number_ != 0 && !now_please) return;
     std::uint64_t n = number_.load(std::memory_order_relaxed);
-    PaceControl::Reading r = pace_.read();
     if (dt >= 0.5 && !paused) {
         fps_ = static_cast<double>(n - title_number_) / dt;
-        // What the program could reach: its frames over its own time, the waits left out.
-        double busy = r.busy_seconds - title_reading_.busy_seconds;
-        if (r.frames > title_reading_.frames && busy > 0)
-            could_ = static_cast<double>(r.frames - title_reading_.frames) / busy;
         title_time_ = now;
         title_number_ = n;
-        title_reading_ = r;
     }
+    // What the program could reach unpaced: the steady figure of its trials (could_run.h).
+    could_ = pace_.could_run();
     std::string title;
     const char* dash = " - ";
     if (paused) {
@@ -593,7 +689,9 @@ void WindowBackend::update_title(Clock::time_point now, bool now_please) {
     } else {
         title = name_ + dash + grouped(fps_) + " frames/s (unlimited)";
     }
-    title += "  F9/F10 speed";
+    // A caption (scripts/demo's what to watch) comes with the key that ends the whole demo.
+    if (!options_.caption.empty()) title += dash + options_.caption + "  F9/F10 speed, Ctrl+Q quits";
+    else title += "  F9/F10 speed";
     if (title != title_) {
         title_ = title;
         SDL_SetWindowTitle(window_, title_.c_str());
@@ -644,11 +742,13 @@ void lost_in_xlib() {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, PaceControl& pace, Input* script,
-                                             std::string& error) {
-    auto backend = std::make_unique<WindowBackend>(options, name, pace, script);
-    if (!backend->open(error)) return nullptr;
-    return backend;
-}
-
 }  // namespace pc
+
+// The module's entry point (see OpenWindow).
+extern "C" __attribute__((visibility("default"))) pc::Backend* mode13_open_window(
+    const pc::Options& options, const char* name, pc::PaceControl& pace, pc::Input* script, std::string& error) {
+    auto backend = std::make_unique<pc::WindowBackend>(options, name, pace, script);
+    if (!backend->open(error)) return nullptr;
+    return backend.release();
+}
+static_assert(std::is_same_v<decltype(&mode13_open_window), pc::OpenWindow>, "the entry point is as window.h says");

@@ -1,4 +1,6 @@
 // The window backend (SDL2): a real window on the main thread, the program on its own.
+// It lives in a module of its own (mode13-window.so), loaded only when a window opens,
+// so that a headless run never loads SDL2 or X11.
 #pragma once
 
 #include <memory>
@@ -10,12 +12,22 @@
 
 namespace pc {
 
-// Opens the window for these options; null with a one-line message when there is no
-// display that can be reached.
+// Loads the window module from the program's directory (program_dir, as the session's
+// data lookup has it) and opens the window for these options; null with a one-line
+// message when the module cannot be loaded or there is no display that can be reached.
 // pace: the run's pace, which the window's speed keys change and its title shows.
 // script: the options' keys (null: none); the backend's input() gives them, then the window's
 // own (none in a replay), and once the window is closed the stop key.
 std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, PaceControl& pace, Input* script,
-                                             std::string& error);
+                                             const std::string& program_dir, std::string& error);
+
+// The exit status of a run ended by the window's Ctrl+Q (scripts/demo stops there).
+inline constexpr int kQuitStatus = 3;
+
+// The module's one entry point, by this name: the same as make_window_backend once the
+// module is loaded (a new backend, or null with the message in error).
+using OpenWindow = Backend* (*)(const Options& options, const char* name, PaceControl& pace, Input* script,
+                                std::string& error);
+inline constexpr const char* kOpenWindowSymbol = "mode13_open_window";
 
 }  // namespace pc

@@ -56,6 +56,7 @@ KeyMapping map_keydown(SDL_Keycode sym, std::uint16_t mod, bool paused) {
         default: break;
     }
     if (sym >= SDLK_F1 && sym <= SDLK_F8) return extended(static_cast<std::uint8_t>(59 + (sym - SDLK_F1)));
+    if (ctrl && sym == SDLK_q) return host(HostKey::quit);
     if (ctrl && sym >= SDLK_a && sym <= SDLK_z) return plain(static_cast<std::uint8_t>(1 + (sym - SDLK_a)));
     return {};
 }

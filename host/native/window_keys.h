@@ -17,6 +17,7 @@ enum class HostKey {
     step,        // F11 while paused: one more frame
     slower,      // F9: half the pace
     faster,      // F10: double the pace (past the top step: unlimited)
+    quit,        // Ctrl+Q: ends the run as closing the window does, with its own status
 };
 
 // What one key press means: a host action, or up to two codes for the key FIFO
@@ -31,8 +32,8 @@ struct KeyMapping {
 // (Ctrl+letter: control codes 1..26): their characters come as text input
 // (map_text) so that the keyboard layout and Shift are honoured. Enter 13, Escape 27,
 // Backspace 8, Tab 9; cursor, editing and function keys F1..F11 extended (0, scan
-// code; Shift+Tab 0, 15), except F9 and F10, the window's speed keys. Unknown keys give
-// nothing.
+// code; Shift+Tab 0, 15), except F9 and F10, the window's speed keys, and Ctrl+Q, which
+// quits. Unknown keys give nothing.
 KeyMapping map_keydown(SDL_Keycode sym, std::uint16_t mod, bool paused);
 
 // Text input (SDL_TEXTINPUT, UTF-8): the printable ASCII characters 32..126 of it, at

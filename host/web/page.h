@@ -30,6 +30,15 @@ bool page_take_step();
 // once when that time has passed. The program's stack is unwound and rewound around it.
 void page_yield(double wake_at);
 
+// Tells the page what the program did since it last heard: frames run, and the
+// milliseconds of the program's own time they took (the waits for the pace, the yields
+// and the drawing left out).
+void page_work(double frames, double ms);
+
+// How many times the program has given the browser the thread: the page's handlers (keys,
+// buttons) run only then, so what they set can change only when this count has.
+std::uint64_t page_yields();
+
 // The page's clock (performance.now(), milliseconds).
 double page_now();
 

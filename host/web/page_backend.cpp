@@ -20,11 +20,12 @@ constexpr double kMaxLate = 100;
 void PageBackend::take_keys(pc::KeyQueue& queue) {
     for (int k; (k = page_take_key()) >= 0;)
         if (page_keys_) queue.push(static_cast<std::uint8_t>(k));
+    keys_due_ = false;
 }
 
 void PageBackend::at_kbhit(std::uint64_t n, pc::KeyQueue& queue) {
     if (script_) script_->at_kbhit(n, queue);
-    take_keys(queue);
+    if (keys_due_) take_keys(queue);
 }
 
 bool PageBackend::at_getch(std::uint64_t n, pc::KeyQueue& queue) {
@@ -37,6 +38,14 @@ bool PageBackend::at_getch(std::uint64_t n, pc::KeyQueue& queue) {
     }
     fps_ = -1;
     return true;
+}
+
+// Pause and pace as the page holds them. Each is a call out to JavaScript, so they are
+// read once after each yield rather than at every frame.
+void PageBackend::look_at_page() {
+    paused_ = page_paused();
+    page_fps_ = page_fps();
+    looked_ = true;
 }
 
 void PageBackend::draw(const pc::Frame& frame) {
@@ -57,25 +66,38 @@ void PageBackend::draw(const pc::Frame& frame) {
 }
 
 void PageBackend::yield_until(double wake_at) {
+    if (busy_frames_ > 0) page_work(static_cast<double>(busy_frames_), busy_);
+    busy_ = 0;
+    busy_frames_ = 0;
     page_yield(wake_at);
-    last_yield_ = page_now();
+    keys_due_ = true;
+    look_at_page();
+    last_yield_ = resumed_ = page_now();
 }
 
 void PageBackend::frame(const pc::Frame& frame) {
-    if (page_paused()) {
+    if (!looked_) {
+        look_at_page();
+        last_yield_ = resumed_ = page_now();
+    }
+    if (paused_) {
         draw(frame);
+        // A step lets this frame through; paused_ stays true, so the next one stops again.
         while (page_paused() && !page_take_step()) yield_until(page_now() + kYieldEvery);
         fps_ = -1;  // the pace starts again from here
         return;
     }
-    double now = page_now();
-    double fps = page_fps();
-    if (fps != fps_) {
-        fps_ = fps;
-        base_time_ = now;
-        base_frame_ = frame.number;
-    }
+    const double fps = page_fps_;
     if (fps > 0) {
+        double now = page_now();
+        busy_ += now - resumed_;
+        ++busy_frames_;
+        resumed_ = now;
+        if (fps != fps_) {
+            fps_ = fps;
+            base_time_ = now;
+            base_frame_ = frame.number;
+        }
         double deadline = base_time_ + static_cast<double>(frame.number - base_frame_) * 1000.0 / fps;
         if (now < deadline) {
             draw(frame);
@@ -86,8 +108,19 @@ void PageBackend::frame(const pc::Frame& frame) {
             base_time_ = now;
             base_frame_ = frame.number;
         }
+        if (now - last_yield_ >= kYieldEvery) {
+            draw(frame);
+            yield_until(0);
+        }
+        return;
     }
+    fps_ = fps;
+    ++busy_frames_;
+    if (!stride_.due()) return;
+    double now = page_now();
+    stride_.looked(now);
     if (now - last_yield_ >= kYieldEvery) {
+        busy_ += now - resumed_;
         draw(frame);
         yield_until(0);
     }

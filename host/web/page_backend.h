@@ -9,6 +9,32 @@
 
 namespace webhost {
 
+// How many frames run between two looks at the clock in an unpaced run: each look is a
+// call out to JavaScript, which costs more than a whole frame of the fastest programs, so
+// the stride grows while looks come closer than kMin ms apart and shrinks when they are
+// further than kMax ms apart.
+class ClockStride {
+public:
+    static constexpr double kMin = 0.25, kMax = 2;
+    static constexpr std::uint32_t kLongest = 1u << 20;
+
+    // True at the frames whose clock is to be read.
+    bool due() { return ++since_ >= every_; }
+    // The clock read at a due frame: now, in milliseconds.
+    void looked(double now) {
+        double gap = now - last_;
+        if (gap < kMin && every_ < kLongest) every_ *= 2;
+        else if (gap > kMax && every_ > 1) every_ /= 2;
+        last_ = now;
+        since_ = 0;
+    }
+    std::uint32_t every() const { return every_; }
+
+private:
+    std::uint32_t every_ = 1, since_ = 0;
+    double last_ = 0;
+};
+
 class PageBackend : public pc::Backend, public pc::Input {
 public:
     // script: the options' keys, given before the page's (null: none); in a replay
@@ -28,6 +54,7 @@ public:
 
 private:
     void take_keys(pc::KeyQueue& queue);
+    void look_at_page();
     void draw(const pc::Frame& frame);
     void yield_until(double wake_at);
 
@@ -37,10 +64,21 @@ private:
     std::uint32_t colors_[256]{};    // r g b a in memory order
     std::uint8_t dac_bytes_[768]{};  // the DAC as a dump stores it
     std::uint64_t dac_version_ = 0;
+    // What the page asked for when it last had the thread: its handlers run only while
+    // the program yields, so nothing here (nor its key queue) changes between two yields.
+    bool looked_ = false;
+    bool keys_due_ = true;  // a yield since the page's keys were last taken
+    bool paused_ = false;
+    double page_fps_ = 0;
     double fps_ = -1;       // the pace the deadlines below count in
     double base_time_ = 0;  // the pace's origin: frame base_frame_ at base_time_
     std::uint64_t base_frame_ = 0;
     double last_yield_ = 0;
+    ClockStride stride_;
+    // The program's own time since the page last heard it (the waits left out).
+    double resumed_ = 0;
+    double busy_ = 0;
+    std::uint64_t busy_frames_ = 0;
 };
 
 }  // namespace webhost

@@ -26,7 +26,10 @@ void play(const pc::KeyEvent& e, pc::KeyQueue& queue) {
 }  // namespace
 
 bool BranchingReplay::branched() {
-    if (!live_ && js_page_keys_waiting()) live_ = true;
+    if (!live_ && page_yields() != looked_at_) {
+        looked_at_ = page_yields();
+        live_ = js_page_keys_waiting() != 0;
+    }
     return live_;
 }
 
@@ -58,7 +61,9 @@ bool BranchingReplay::at_getch(std::uint64_t n, pc::KeyQueue& queue) {
 
 void ReplayPage::frame(const pc::Frame& frame) {
     if (frame.number < stop_at_) {
+        if (!stride_.due()) return;
         double now = page_now();
+        stride_.looked(now);
         if (now - last_yield_ >= kYieldEvery) {
             js_page_progress(static_cast<double>(frame.number));
             page_yield(0);

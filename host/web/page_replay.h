@@ -34,6 +34,7 @@ private:
     std::optional<std::uint64_t> end_;
     std::size_t next_ = 0;
     bool live_ = false;
+    std::uint64_t looked_at_ = ~std::uint64_t{0};  // page_yields() when the page was last looked at
 };
 
 // Shows a run on the page as `page` does, except that the frames before stop_at are run
@@ -52,6 +53,7 @@ private:
     PageBackend& page_;
     std::uint64_t stop_at_;
     double last_yield_ = 0;
+    ClockStride stride_;  // the clock is a call out to JavaScript: not read at every frame
 };
 
 }  // namespace webhost

@@ -62,7 +62,9 @@ int refuse(const char* name, const std::string& error, int status) {
 
 }  // namespace
 
-int run(int argc, char** argv, const char* name, void (*program)()) {
+namespace {
+
+int run_host(int argc, char** argv, const char* name, void (*program)()) {
     Options options;
     std::string error;
     const bool page = webhost::page_present();
@@ -110,6 +112,12 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     if (canvas) canvas->show(final_frame.frame());
     if (page) webhost::page_finished(status, final_frame.bytes, kDumpBytes);
     return status;
+}
+
+}  // namespace
+
+int run(int argc, char** argv, const char* name, void (*program)()) {
+    return with_memory_guard(name, [&] { return run_host(argc, argv, name, program); });
 }
 
 }  // namespace pc

@@ -11,6 +11,26 @@
 
 namespace pngio {
 
+namespace {
+
+// The writer's own output functions, which say why a write failed (libpng's say only
+// "Write Error").
+void write_bytes(png_structp png, png_bytep data, png_size_t length) {
+    errno = 0;
+    if (std::fwrite(data, 1, length, static_cast<std::FILE*>(png_get_io_ptr(png))) == length) return;
+    int saved = errno;
+    png_error(png, saved != 0 ? std::strerror(saved) : "write failed");
+}
+
+void flush_bytes(png_structp png) {
+    errno = 0;
+    if (std::fflush(static_cast<std::FILE*>(png_get_io_ptr(png))) == 0) return;
+    int saved = errno;
+    png_error(png, saved != 0 ? std::strerror(saved) : "write failed");
+}
+
+}  // namespace
+
 bool write_indexed(const std::string& path, std::uint32_t width, std::uint32_t height, const std::uint8_t* const* rows,
                    const Rgb8 (&palette)[256], int palette_count, const Extras& extras, std::string& error) {
     if (width == 0 || height == 0 || width > PNG_USER_WIDTH_MAX || height > PNG_USER_HEIGHT_MAX || !rows ||
@@ -37,7 +57,7 @@ bool write_indexed(const std::string& path, std::uint32_t width, std::uint32_t h
     // volatile: read after a longjmp out of libpng.
     volatile bool ok = false;
     if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
+        png_set_write_fn(png, f, write_bytes, flush_bytes);
         png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_set_PLTE(png, info, plte, palette_count);
@@ -45,6 +65,11 @@ bool write_indexed(const std::string& path, std::uint32_t width, std::uint32_t h
             png_color_8 sig{};
             sig.red = sig.green = sig.blue = static_cast<png_byte>(extras.sbit);
             png_set_sBIT(png, info, &sig);
+        }
+        if (extras.transparent_0) {
+            // Entries past the list are opaque: one alpha value says it all.
+            png_byte alpha[1] = {0};
+            png_set_tRNS(png, info, alpha, 1, nullptr);
         }
         if (extras.phys_x > 0 && extras.phys_y > 0)
             png_set_pHYs(png, info, extras.phys_x, extras.phys_y, PNG_RESOLUTION_UNKNOWN);

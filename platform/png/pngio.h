@@ -20,6 +20,9 @@ struct Extras {
     // pHYs with unit "unknown": the pixel aspect ratio as x : y pixels a unit (6 : 5 for
     // mode 13h on a 4:3 screen). Both must be non-zero to be written.
     std::uint32_t phys_x = 0, phys_y = 0;
+    // tRNS: when true, palette entry 0 is fully transparent and every other entry opaque
+    // (sprites, whose colour 0 the programs leave undrawn).
+    bool transparent_0 = false;
 };
 
 // Writes a non-interlaced 8-bit indexed PNG of width x height pixels: rows[y] points at

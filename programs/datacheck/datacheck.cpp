@@ -1,128 +1,143 @@
 #include "datacheck.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <vector>
 
-#include "kro.h"
+#include "file_kind.h"
 #include "pc.h"
 
 namespace datacheck {
 
 namespace {
 
-constexpr std::size_t kSpriteHeaderBytes = 785;  // version 2, signature 13, palette 768, highest 2
-constexpr std::size_t kPcxHeaderBytes = 128;
-constexpr std::size_t kPcxPaletteBytes = 769;  // the marker and 256 entries
-// Far beyond any file of ours; a larger one is not checked rather than read whole.
+// Far beyond any file of ours; a larger one is not examined rather than read whole.
 constexpr std::uintmax_t kMaxCheckedBytes = 64u << 20;
 
-int word(const std::uint8_t* b) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8))); }
-
-bool block_size_ok(long w, long h) {
-    return w >= 1 && h >= 1 && w <= 32767 && h <= 32767 && w * h + 4 <= kro::kMaxBlockBytes;
-}
-
-std::string start(const std::string& name, std::size_t size) {
-    return name + ": warning: " + std::to_string(size) + " byte" + (size == 1 ? "" : "s") + ", ";
-}
+std::string bytes_text(std::size_t size) { return std::to_string(size) + " byte" + (size == 1 ? "" : "s") + ", "; }
 
 std::string size_text(long w, long h) { return std::to_string(w) + " x " + std::to_string(h); }
 
-void check_file(const std::string& path, const std::string& name,
-                std::string (*shortfall)(const std::uint8_t*, std::size_t, const std::string&)) {
+// The file's bytes when it is a regular file that can be read whole.
+bool read_whole(const std::string& path, std::vector<std::uint8_t>& bytes) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxCheckedBytes) return;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (ec || size > kMaxCheckedBytes) return false;
+    bytes.resize(static_cast<std::size_t>(size));
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return;
+    if (!f) return false;
     const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
     bytes.resize(got);
-    const std::string warning = shortfall(bytes.data(), bytes.size(), name);
-    if (!warning.empty()) pc::warn(warning);
+    return true;
 }
 
 }  // namespace
 
-std::string sprite_file_shortfall(const std::uint8_t* data, std::size_t size, const std::string& name) {
-    static const char signature[] = " sprite file ";
-    for (std::size_t i = 2; i < 15 && i < size; ++i) {
-        int c = data[i];
-        if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
-        if (c != signature[i - 2]) return {};
-    }
-    if (size < kSpriteHeaderBytes)
-        return start(name, size) +
+std::string sprite_file_shortfall(const kro::sprite_file_facts& facts, std::size_t size) {
+    using stop = kro::sprite_file_facts::stop;
+    if (!facts.signature && !facts.cut_signature) return {};
+    if (!facts.whole_header)
+        return bytes_text(size) +
                "shorter than the 785-byte header of a sprite file (version, signature, 768 palette bytes, highest "
                "number); the palette bytes it lacks are not loaded and no sprite is";
-    const int first = word(data) <= 3 ? 1 : 0, highest = word(data + 783);
-    std::size_t pos = kSpriteHeaderBytes;
-    for (int n = first; n <= highest; ++n) {
-        const std::string which = "sprite " + std::to_string(n);
-        const std::string absent =
-            n < highest ? "sprites " + std::to_string(n) + ".." + std::to_string(highest) : which;
-        if (size - pos < 2)
-            return start(name, size) + (pos == size ? "ends before the record of " : "ends inside the record of ") +
+    const std::int32_t n = facts.stop_number, highest = facts.highest;
+    const std::string which = "sprite " + std::to_string(n);
+    const std::string absent = n < highest ? "sprites " + std::to_string(n) + ".." + std::to_string(highest) : which;
+    switch (facts.stopped) {
+        case stop::none:
+        case stop::bad_size: return {};
+        case stop::before_record:
+        case stop::inside_record:
+            return bytes_text(size) +
+                   (facts.stopped == stop::before_record ? "ends before the record of "
+                                                         : "ends inside the record of ") +
                    which + " (its header counts sprites up to " + std::to_string(highest) + "); " + absent +
                    " read as absent";
-        const int flag = word(data + pos);
-        pos += 2;
-        if (flag != 1) continue;
-        if (size - pos < 4)
-            return start(name, size) + "ends inside the record of " + which + "; " + absent + " read as absent";
-        const long w = word(data + pos), h = word(data + pos + 2);
-        pos += 4;
-        if (!block_size_ok(w, h)) return {};
-        const auto pixels = static_cast<std::size_t>(w * h);
-        if (size - pos < pixels)
-            return start(name, size) + "ends inside the pixels of " + which + " (" + size_text(w, h) +
-                   "); the missing pixels read as 0 (transparent)" +
+        case stop::inside_pixels:
+            return bytes_text(size) + "ends inside the pixels of " + which + " (" +
+                   size_text(facts.stop_width, facts.stop_height) + "); the missing pixels read as 0 (transparent)" +
                    (n < highest
                         ? " and sprites " + std::to_string(n + 1) + ".." + std::to_string(highest) + " as absent"
                         : "");
-        pos += pixels;
     }
     return {};
 }
 
-std::string pcx_shortfall(const std::uint8_t* data, std::size_t size, const std::string& name) {
-    if (size < kPcxHeaderBytes) {
-        if (size > 0 && data[0] != 10) return {};
-        return start(name, size) + "shorter than the 128-byte header of a PCX picture; it does not load";
+std::string pcx_shortfall(const kro::pcx_facts& facts, std::size_t size) {
+    if (!facts.whole_header) {
+        if (size > 0 && facts.manufacturer != 10) return {};
+        return bytes_text(size) + "shorter than the 128-byte header of a PCX picture; it does not load";
     }
-    const long width = long{word(data + 8)} - word(data + 4) + 1;
-    const long height = long{word(data + 10)} - word(data + 6) + 1;
-    if (data[0] != 10 || data[3] != 8 || data[65] != 1 || !block_size_ok(width, height)) return {};
-    const long per_line = word(data + 66) & 0xFFFF;
-    const long row_bytes = per_line > width ? per_line : width;
-    std::size_t pos = kPcxHeaderBytes;
-    for (long r = 0; r < height; ++r) {
-        for (long x = 0; x < row_bytes;) {
-            if (pos >= size || (data[pos] >= 0xC0 && pos + 1 >= size))
-                return start(name, size) + "ends before its " + size_text(width, height) + " picture does (row " +
-                       std::to_string(r) + " of its run-length data); the missing pixels and palette bytes read as 255";
-            if (data[pos] >= 0xC0) {
-                x += data[pos] - 0xC0;
-                pos += 2;
-            } else {
-                ++x;
-                ++pos;
-            }
-        }
-    }
-    if (size - pos < kPcxPaletteBytes)
-        return start(name, size) + "ends inside the palette after its " + size_text(width, height) +
+    if (!facts.loads) return {};
+    if (facts.whole_rows < facts.height)
+        return bytes_text(size) + "ends before its " + size_text(facts.width, facts.height) + " picture does (row " +
+               std::to_string(facts.whole_rows) +
+               " of its run-length data); the missing pixels and palette bytes read as 255";
+    if (!facts.whole_palette)
+        return bytes_text(size) + "ends inside the palette after its " + size_text(facts.width, facts.height) +
                " picture (a marker byte and 768 palette bytes); the missing palette bytes read as 255";
     return {};
 }
 
-void check_sprite_file(const std::string& path, const std::string& name) {
-    check_file(path, name, sprite_file_shortfall);
+SceneFiles::SceneFiles(void (*give_back)())
+    : give_back_(give_back), sprites_{"anim.spr", pc::data_path("anim.spr"), 0, {}},
+      picture_{"lunar.pcx", pc::data_path("lunar.pcx"), 0, {}} {
+    const struct {
+        File& file;
+        const char* kind;
+    } files[] = {{sprites_, "a sprite file"}, {picture_, "a PCX picture"}};
+    std::vector<std::uint8_t> bytes;
+    for (const auto& f : files) {
+        if (!read_whole(f.file.path, bytes)) continue;
+        f.file.size = bytes.size();
+        const char* kind = filekind::kind_of(bytes.data(), bytes.size());
+        if (kind && std::strcmp(kind, f.kind) != 0) refuse(f.file, std::string("is ") + kind + ", not " + f.kind);
+        f.file.shortfall = &f.file == &sprites_
+                               ? sprite_file_shortfall(kro::kroexaminesprites(bytes.data(), bytes.size()), bytes.size())
+                               : pcx_shortfall(kro::kroexaminepcx(bytes.data(), bytes.size()), bytes.size());
+    }
 }
 
-void check_pcx(const std::string& path, const std::string& name) { check_file(path, name, pcx_shortfall); }
+void SceneFiles::refuse(const File& file, const std::string& problem) const {
+    give_back_();
+    pc::fail_data_file(file.name, file.shortfall.empty() ? problem : file.shortfall + "; so it " + problem);
+}
+
+void SceneFiles::sprites_loaded(std::int16_t status, int open_error, const kro::block* images, int count) const {
+    // The loader reports only an unopenable file; a wrong signature or missing records
+    // show as null entries, which the animation cannot draw.
+    if (status < 0)
+        refuse(sprites_, open_error ? std::string("cannot open: ") + std::strerror(open_error) : "cannot be opened");
+    int loaded = 0, first_missing = -1;
+    for (int n = 0; n < count; ++n) {
+        if (images[n]) ++loaded;
+        else if (first_missing < 0) first_missing = n;
+    }
+    const std::string range = std::to_string(count - 1);
+    if (loaded == 0) refuse(sprites_, "is not a sprite file holding images 0.." + range);
+    if (first_missing >= 0)
+        refuse(sprites_, "has no image " + std::to_string(first_missing) + " (needs images 0.." + range + ")");
+}
+
+void SceneFiles::picture_loaded(kro::block picture) const {
+    if (!picture) {
+        // The loader's null covers several causes; an unopenable file is the common one.
+        std::FILE* f = std::fopen(picture_.path.c_str(), "rb");
+        if (!f) refuse(picture_, std::string("cannot open: ") + std::strerror(errno));
+        std::fclose(f);
+        refuse(picture_, "is not a loadable 256-colour PCX picture (or memory ran out)");
+    }
+    // The page copies and the work screen rely on a full 320 x 200 page.
+    const std::int16_t w = kro::krogetblockwidth(picture), h = kro::krogetblockheight(picture);
+    if (w != pc::kScreenWidth || h != pc::kScreenHeight) refuse(picture_, "is " + size_text(w, h) + ", not 320 x 200");
+}
+
+void SceneFiles::warn() const {
+    for (const File* f : {&sprites_, &picture_})
+        if (!f->shortfall.empty()) pc::warn(std::string(f->name) + ": warning: " + f->shortfall);
+}
 
 }  // namespace datacheck

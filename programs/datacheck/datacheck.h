@@ -1,34 +1,65 @@
-// Whether the sprite programs' data files hold all that their formats say, checked at
-// start-up before the toolkit loads them.
+// The sprite programs' two data files, anim.spr and lunar.pcx: read and examined before
+// the toolkit loads them, and whatever the programs say about them, in one line.
 //
 // The toolkit's loaders take a short file silently and fill what it lacks by their rules
-// (the run must stay as it is), so a cut anim.spr or lunar.pcx shows as a wrong picture.
-// These checks only add one warning line on stderr naming the file, its length and what
-// it should hold; they never stop the program, and files that are not of the format at
-// all are left to the loaders and the programs' own refusals.
+// (the run must stay as it is), so a cut file shows as a wrong picture. A file that still
+// runs gets one warning line naming it, its length and what it should hold; a file the
+// program cannot use ends it with one line naming the file, where it was looked for and
+// why, what it lacks included.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "kro.h"
 
 namespace datacheck {
 
-// What is missing from a sprite file of these bytes, as the warning line
-// "NAME: warning: N bytes, ..." (empty when nothing is): shorter than the 785-byte header
-// (version, signature, palette, highest number), or ending before or inside one of the
-// records its highest number calls for, walked by the loader's rules. A file whose
-// signature does not match, or whose record has a size no block can have, gets none.
-std::string sprite_file_shortfall(const std::uint8_t* data, std::size_t size, const std::string& name);
+// What is missing from a file of size bytes with these facts, as the words after the
+// file's name ("3000 bytes, ends inside the pixels of sprite 1 (52 x 28); the missing
+// pixels read as 0 (transparent) and sprites 2..29 as absent"); empty when nothing is.
+// A sprite file: shorter than the 785-byte header, or ending before or inside a record its
+// highest number calls for; one without the signature, or with a record of a size no block
+// can have, gets none. A PCX picture: shorter than its header, ending inside the rows the
+// header declares, or inside the marker and palette after them; a header the loader
+// refuses gets none.
+std::string sprite_file_shortfall(const kro::sprite_file_facts& facts, std::size_t size);
+std::string pcx_shortfall(const kro::pcx_facts& facts, std::size_t size);
 
-// The same for a 256-colour PCX picture: shorter than its 128-byte header, ending inside
-// the run-length rows of the picture size its header declares, or inside the marker and
-// 768-byte palette after them. A header the loader refuses gets none.
-std::string pcx_shortfall(const std::uint8_t* data, std::size_t size, const std::string& name);
+// The two files of one start of a sprite program.
+class SceneFiles {
+public:
+    // Reads anim.spr and lunar.pcx where the host says they are (a file that is not a
+    // regular one, or cannot be read, is left to the loaders). A file that carries another
+    // format's signature ends the program here. give_back frees what the program holds;
+    // it is called before every refusal.
+    explicit SceneFiles(void (*give_back)());
 
-// Reads the regular file at path (anything else, or a file that cannot be read, is left
-// to the loader) and warns through pc::warn with the shortfall, if any, under name.
-void check_sprite_file(const std::string& path, const std::string& name);
-void check_pcx(const std::string& path, const std::string& name);
+    const std::string& sprite_path() const { return sprites_.path; }
+    const std::string& picture_path() const { return picture_.path; }
+
+    // After kroloadsprites(palette, sprite_path(), images, 0, count - 1) returned status,
+    // with errno right after it in open_error: ends the program unless images 0..count-1
+    // are all there.
+    void sprites_loaded(std::int16_t status, int open_error, const kro::block* images, int count) const;
+    // After kroloadpcx256(picture_path(), ...): ends the program unless picture is a
+    // 320 x 200 block.
+    void picture_loaded(kro::block picture) const;
+    // The one warning line of each file that loaded though shorter than its format says.
+    void warn() const;
+
+private:
+    struct File {
+        const char* name;
+        std::string path;
+        std::size_t size = 0;
+        std::string shortfall;  // empty: nothing missing, or not read
+    };
+    [[noreturn]] void refuse(const File& file, const std::string& problem) const;
+    void (*give_back_)();
+    File sprites_, picture_;
+};
 
 }  // namespace datacheck

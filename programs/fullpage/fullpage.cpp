@@ -1,9 +1,7 @@
 #include "fullpage.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "datacheck.h"
 #include "pc.h"
@@ -16,61 +14,17 @@ kro::color pal[256];
 kro::block backgroundscreen = nullptr;
 kro::block workscreen = nullptr;
 
-namespace {
-
-constexpr char kSpriteFile[] = "anim.spr";
-constexpr char kPicture[] = "lunar.pcx";
-
-// Nothing held may outlive a failed start, so the blocks go back before the program ends.
-[[noreturn]] void give_up(const char* name, const std::string& problem) {
-    free_graphics();
-    pc::fail_data_file(name, problem);
-}
-
-// The loader reports only an unopenable file; a wrong signature or missing records show
-// as null entries, which the animation cannot draw.
-void check_sprites(std::int16_t status, int open_error) {
-    if (status < 0)
-        give_up(kSpriteFile,
-                open_error ? std::string("cannot open: ") + std::strerror(open_error) : "cannot be opened");
-    int loaded = 0, first_missing = -1;
-    for (int n = 0; n < kImages; ++n) {
-        if (sprite_images[n]) ++loaded;
-        else if (first_missing < 0) first_missing = n;
-    }
-    if (loaded == 0) give_up(kSpriteFile, "is not a sprite file holding images 0..29");
-    if (first_missing >= 0)
-        give_up(kSpriteFile, "has no image " + std::to_string(first_missing) + " (needs images 0..29)");
-}
-
-// copypage and the work screen rely on a full 320 x 200 page.
-void check_picture(const std::string& path) {
-    if (!backgroundscreen) {
-        // The loader's null covers several causes; an unopenable file is the common one.
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) give_up(kPicture, std::string("cannot open: ") + std::strerror(errno));
-        std::fclose(f);
-        give_up(kPicture, "is not a loadable 256-colour PCX picture (or memory ran out)");
-    }
-    const std::int16_t w = kro::krogetblockwidth(backgroundscreen), h = kro::krogetblockheight(backgroundscreen);
-    if (w != pc::kScreenWidth || h != pc::kScreenHeight)
-        give_up(kPicture, "is " + std::to_string(w) + " x " + std::to_string(h) + ", not 320 x 200");
-}
-
-}  // namespace
-
 void load_graphics() {
-    const std::string sprites = pc::data_path(kSpriteFile);
-    const std::string picture = pc::data_path(kPicture);
-    datacheck::check_sprite_file(sprites, kSpriteFile);
-    datacheck::check_pcx(picture, kPicture);
+    // The checks and their messages are the sprite programs' shared ones (datacheck).
+    const datacheck::SceneFiles files(free_graphics);
     // The loader fails only at its open, so errno right after it is that open's.
     errno = 0;
-    const std::int16_t status = kro::kroloadsprites(pal, sprites.c_str(), sprite_images, 0, 29);
-    check_sprites(status, errno);
+    const std::int16_t status = kro::kroloadsprites(pal, files.sprite_path().c_str(), sprite_images, 0, 29);
+    files.sprites_loaded(status, errno, sprite_images, kImages);
     kro::krosetpalette(0, 255, pal);
-    backgroundscreen = kro::kroloadpcx256(picture.c_str(), pal);
-    check_picture(picture);
+    backgroundscreen = kro::kroloadpcx256(files.picture_path().c_str(), pal);
+    files.picture_loaded(backgroundscreen);
+    files.warn();
     kro::kroputblock(0, 0, backgroundscreen, 0);
     workscreen = kro::kronewblock(0, 0, 319, 199);
     if (!workscreen) {

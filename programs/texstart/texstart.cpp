@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "file_kind.h"
 #include "pc.h"
 
 namespace texstart {
@@ -50,6 +53,17 @@ std::string shortfall(std::uintmax_t size) {
 void check_pic(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return;
+    // Any bytes are a texture, but these signatures each hold a byte above 63, which no
+    // palette of 6-bit values does: such a file was meant for something else. (A PCX
+    // header is all small values and stays a texture, as before.)
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::uint8_t head[32];
+        const std::size_t got = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+        const char* kind = filekind::kind_of(head, got);
+        if (kind && std::strcmp(kind, "a PCX picture") != 0)
+            pc::fail_data_file("tmap.raw", std::string("is ") + kind + ", not a raw texture");
+    }
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) return;
     const std::string warning = shortfall(size);

@@ -149,11 +149,14 @@ TEST(GifRecording, EveryKthFrameOnItsTimelineEndingOnTheEndState) {
         double fps;            // 0: the default
         std::uint64_t frames;  // the key arrives at this frame, which ends the run
         std::vector<std::uint64_t> recorded;
+        double pace = 0;  // --fps (0: none)
     };
     const Case cases[] = {
-        {3, 0, 10, {3, 6, 9, 10}},  // the end state differs from frame 9: one more frame
-        {2, 25, 8, {2, 4, 6, 8}},   // the end state is frame 8: nothing added
-        {100, 7.5, 5, {5}},         // nothing recorded on the way: the end state alone
+        {3, 0, 10, {3, 6, 9, 10}},      // the end state differs from frame 9: one more frame
+        {2, 25, 8, {2, 4, 6, 8}},       // the end state is frame 8: nothing added
+        {100, 7.5, 5, {5}},             // nothing recorded on the way: the end state alone
+        {2, 0, 8, {2, 4, 6, 8}, 40},    // a paced run's timeline is its pace
+        {2, 25, 8, {2, 4, 6, 8}, 140},  // unless the GIF's is given
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("every " + std::to_string(c.every));
@@ -162,6 +165,7 @@ TEST(GifRecording, EveryKthFrameOnItsTimelineEndingOnTheEndState) {
         std::vector<std::string> args{"--headless", "--frames", std::to_string(c.frames), "--record",
                                       gif_path,     "--every",  std::to_string(c.every)};
         if (c.fps > 0) args.insert(args.end(), {"--gif-fps", std::to_string(c.fps)});
+        if (c.pace > 0) args.insert(args.end(), {"--fps", std::to_string(c.pace)});
         auto r = testsupport::run("shadeline3", args);
         ASSERT_EQ(r.status, 0) << r.err;
         Gif gif = decode_gif(gif_path);
@@ -170,7 +174,7 @@ TEST(GifRecording, EveryKthFrameOnItsTimelineEndingOnTheEndState) {
         for (std::size_t i = 0; i < c.recorded.size(); ++i)
             EXPECT_TRUE(gif.frames[i].picture.rgb == picture_of_dump(dump_after("shadeline3", c.recorded[i])).rgb)
                 << "frame " << c.recorded[i];
-        EXPECT_EQ(delay_sum(gif), timeline(c.frames, c.fps > 0 ? c.fps : 70));
+        EXPECT_EQ(delay_sum(gif), timeline(c.frames, c.fps > 0 ? c.fps : c.pace > 0 ? c.pace : 70));
     }
 }
 
@@ -280,13 +284,17 @@ TEST(RawRecording, ConverterTurnsRecordsIntoTheirColours) {
 TEST(Recording, FilesThatCannotBeWrittenFailTheRun) {
     testsupport::TempDir dir;
     std::string missing = dir.file("no/such/dir/x");
+    // A full disk under a name that a PNG may have.
+    std::string full_png = dir.file("full.png");
+    std::filesystem::create_symlink("/dev/full", full_png);
     struct Case {
         std::vector<std::string> args;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
-        {{"--record", "/dev/full"}, "cannot write /dev/full: "},
-        {{"--record-raw", "/dev/full"}, "cannot write /dev/full: "},
+        {{"--record", "/dev/full"}, "cannot write /dev/full: No space left on device"},
+        {{"--record-raw", "/dev/full"}, "cannot write /dev/full: No space left on device"},
+        {{"--screenshot", full_png}, "cannot write " + full_png + ": No space left on device"},
         {{"--record", missing + ".gif"}, "cannot create "},
         {{"--record-raw", missing}, "cannot create "},
     };
@@ -301,7 +309,7 @@ TEST(Recording, FilesThatCannotBeWrittenFailTheRun) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         // A recording that cannot start stops the run before the program: no end dump.
-        if (std::string(c.says) != "cannot write /dev/full: ") {
+        if (c.says.rfind("cannot write ", 0) != 0) {
             EXPECT_FALSE(std::filesystem::exists(dump));
         }
     }
@@ -381,6 +389,7 @@ TEST(WindowKeys, ProgramKeysAsGetchSeesThemAndHostKeysNever) {
         {SDLK_F10, KMOD_NONE, true, HostKey::faster, {}},
         {SDLK_F11, KMOD_NONE, false, HostKey::none, {0, 133}},
         {SDLK_c, KMOD_LCTRL, false, HostKey::none, {3}},
+        {SDLK_p, KMOD_RCTRL, false, HostKey::none, {16}},
         // Printable keys come as text input, never twice.
         {SDLK_a, KMOD_NONE, false, HostKey::none, {}},
         {SDLK_SPACE, KMOD_LSHIFT, false, HostKey::none, {}},
@@ -392,6 +401,9 @@ TEST(WindowKeys, ProgramKeysAsGetchSeesThemAndHostKeysNever) {
         {SDLK_PAUSE, KMOD_NONE, false, HostKey::pause, {}},
         {SDLK_PAUSE, KMOD_NONE, true, HostKey::pause, {}},
         {SDLK_F11, KMOD_NONE, true, HostKey::step, {}},
+        {SDLK_q, KMOD_LCTRL, false, HostKey::quit, {}},
+        {SDLK_q, KMOD_RCTRL, true, HostKey::quit, {}},
+        {SDLK_q, KMOD_NONE, false, HostKey::none, {}},  // q itself is text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(SDL_GetKeyName(c.sym)) + (c.mod ? " with modifier" : "") +

@@ -1,5 +1,7 @@
-// SIGINT and SIGTERM end a recording run through the program's normal exit: the files are
-// finished and whole, and the status tells which signal it was.
+// Signals end a recording run through the program's normal exit: the files are finished
+// and whole, and the status tells which signal it was. A second stop signal, of any kind,
+// ends the process at once; the signals of a failed write only make the write fail.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,9 +18,9 @@ namespace {
 
 using namespace xsession;
 
-// Waits (up to 20 s) until process pid has a handler for SIGINT: the "SigCgt" mask of
-// /proc/PID/status has SIGINT's bit.
-bool catches_sigint(pid_t pid) {
+// Waits (up to 20 s) until process pid has a handler for sig: the "SigCgt" mask of
+// /proc/PID/status has its bit.
+bool catches(pid_t pid, int sig) {
     auto deadline = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < deadline) {
         auto bytes = testsupport::read_file("/proc/" + std::to_string(pid) + "/status");
@@ -26,78 +28,184 @@ bool catches_sigint(pid_t pid) {
         std::size_t at = text.find("SigCgt:");
         if (at != std::string::npos) {
             unsigned long long mask = std::stoull(text.substr(at + 7), nullptr, 16);
-            if (mask & (1ull << (SIGINT - 1))) return true;
+            if (mask & (1ull << (sig - 1))) return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
 }
 
-struct StopCase {
-    int sig;
-    int status;
+std::string text_of(const std::string& path) {
+    auto bytes = testsupport::read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The number of images of a GIF that decodes to its trailer, or -1 (with the reason as a
+// test failure).
+int whole_gif_images(const std::string& path) {
+    auto bytes = testsupport::read_file(path);
+    if (bytes.empty() || bytes.back() != 0x3B) {
+        ADD_FAILURE() << path << ": no GIF trailer";
+        return -1;
+    }
+    int code = 0;
+    GifFileType* g = DGifOpenFileName(path.c_str(), &code);
+    if (!g) {
+        ADD_FAILURE() << path << ": " << GifErrorString(code);
+        return -1;
+    }
+    int images = DGifSlurp(g) == GIF_OK ? g->ImageCount : -1;
+    if (images < 0) ADD_FAILURE() << path << ": " << GifErrorString(g->Error);
+    DGifCloseFile(g, &code);
+    return images;
+}
+
+// The files of one recording run, in a directory of their own.
+struct Recording {
+    testsupport::TempDir dir;
+    std::string gif = dir.file("run.gif"), raw = dir.file("run.raw"), dump = dir.file("end.bin"),
+                keys = dir.file("run.keys");
+
+    // The program's words: no key for a very long time, so that only a signal or a failed
+    // write ends it.
+    std::vector<std::string> words(const std::string& raw_to) const {
+        return {testsupport::bin("shadeline1"),
+                "--headless",
+                "--frames",
+                "1000000000",
+                "--record",
+                gif,
+                "--record-raw",
+                raw_to,
+                "--dump",
+                dump,
+                "--record-keys",
+                keys};
+    }
+
+    bool raw_has(std::size_t records) const {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(raw, ec);
+        return !ec && size >= records * pc::kDumpBytes;
+    }
+
+    // Every recording but the raw stream is finished: the GIF to its trailer, the key log
+    // to its end line, the dump of the end state.
+    void expect_finished() const {
+        SCOPED_TRACE("recordings");
+        EXPECT_GE(whole_gif_images(gif), 1);
+        std::string log = text_of(keys);
+        EXPECT_TRUE(log.size() > 5 && log.rfind("\nend ") != std::string::npos && log.back() == '\n') << log;
+        EXPECT_EQ(testsupport::read_file(dump).size(), static_cast<std::size_t>(pc::kDumpBytes));
+    }
 };
 
+void wait_until(double seconds, const std::function<bool()>& done) {
+    auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    while (!done() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 TEST(Stopping, ASignalFinishesEveryRecordingThenExitsWithItsStatus) {
-    for (StopCase c : {StopCase{SIGINT, 130}, StopCase{SIGTERM, 143}}) {
-        SCOPED_TRACE(c.sig);
-        testsupport::TempDir dir;
-        std::string gif = dir.file("run.gif"), raw = dir.file("run.raw"), dump = dir.file("end.bin");
+    struct Case {
+        int sig;
+        int status;
+        bool at_once;  // as soon as the handlers are there, before the program has started
+    };
+    for (Case c : {Case{SIGINT, 130, false}, Case{SIGTERM, 143, false}, Case{SIGHUP, 129, false},
+                   Case{SIGTERM, 143, true}, Case{SIGHUP, 129, true}}) {
+        SCOPED_TRACE(testing::Message() << "signal " << c.sig << (c.at_once ? " at once" : " while recording"));
+        Recording rec;
         Child program;
-        // No key for a very long time: only the signal can end it.
-        ASSERT_TRUE(program.start({testsupport::bin("shadeline1"), "--headless", "--frames", "1000000000", "--record",
-                                   gif, "--record-raw", raw, "--dump", dump},
-                                  -1, dir.path(), true));
-        auto deadline = Clock::now() + std::chrono::seconds(20);
-        std::error_code ec;
-        auto recorded = [&] {
-            auto size = std::filesystem::file_size(raw, ec);
-            return !ec && size >= 20u * pc::kDumpBytes;
-        };
-        while (!recorded() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(program.start(rec.words(rec.raw), -1, rec.dir.path(), true));
+        if (c.at_once) ASSERT_TRUE(catches(program.pid(), c.sig)) << "the handler never came";
+        else wait_until(20, [&] { return rec.raw_has(20); });
         program.signal(c.sig);
         auto signalled = Clock::now();
         EXPECT_EQ(program.wait(10), c.status);
         EXPECT_LT(std::chrono::duration<double>(Clock::now() - signalled).count(), 5.0);
+        rec.expect_finished();
 
-        auto raw_bytes = testsupport::read_file(raw);
-        EXPECT_GE(raw_bytes.size(), 20u * pc::kDumpBytes);
+        auto raw_bytes = testsupport::read_file(rec.raw);
+        if (!c.at_once) {
+            EXPECT_GE(raw_bytes.size(), 20u * pc::kDumpBytes);
+        }
         EXPECT_EQ(raw_bytes.size() % pc::kDumpBytes, 0u) << "the raw stream ends inside a record";
         // The run's end state is the last record, and the dump of the end.
-        auto end = testsupport::read_file(dump);
-        ASSERT_EQ(end.size(), static_cast<std::size_t>(pc::kDumpBytes));
+        auto end = testsupport::read_file(rec.dump);
         ASSERT_GE(raw_bytes.size(), end.size());
         EXPECT_TRUE(std::equal(end.begin(), end.end(), raw_bytes.end() - pc::kDumpBytes));
-
-        int code = 0;
-        GifFileType* g = DGifOpenFileName(gif.c_str(), &code);
-        ASSERT_NE(g, nullptr);
-        EXPECT_EQ(DGifSlurp(g), GIF_OK) << GifErrorString(g->Error);
-        EXPECT_EQ(static_cast<std::size_t>(g->ImageCount), raw_bytes.size() / pc::kDumpBytes);
-        DGifCloseFile(g, &code);
-        auto gif_bytes = testsupport::read_file(gif);
-        ASSERT_FALSE(gif_bytes.empty());
-        EXPECT_EQ(gif_bytes.back(), 0x3B) << "no GIF trailer";
+        EXPECT_EQ(static_cast<std::size_t>(whole_gif_images(rec.gif)), raw_bytes.size() / pc::kDumpBytes);
     }
 }
 
-// A second signal does not wait for the program: the process ends at once, by the signal.
-// The program here is stuck opening its texture, a FIFO that no one writes, so it never
-// reaches the exit that the first signal asks for.
+// A second stop signal, the same or another, does not wait for the program: the process
+// ends at once, by that signal. The program here is stuck opening its texture, a FIFO
+// that no one writes, so it never reaches the exit that the first signal asks for.
 TEST(Stopping, ASecondSignalEndsAtOnce) {
-    testsupport::TempDir dir;
-    ASSERT_EQ(mkfifo(dir.file("tmap.raw").c_str(), 0600), 0);
-    Child program;
-    ASSERT_TRUE(program.start({testsupport::bin("twirl"), "--headless", "--frames", "100", "--data", dir.path()}, -1,
-                              dir.path(), true));
-    // Once the run's handler for SIGINT is in place (the program then opens its texture
-    // and stays there), the first signal can only ask it to end.
-    ASSERT_TRUE(catches_sigint(program.pid())) << "the handler never came";
-    program.signal(SIGINT);
-    EXPECT_EQ(program.wait(0.5), -1) << "the first signal should only ask the program to end";
-    program.signal(SIGINT);
-    program.wait(10);
-    EXPECT_EQ(program.ended_by(), SIGINT);
+    struct Pair {
+        int first, second;
+    };
+    for (Pair p : {Pair{SIGINT, SIGINT}, Pair{SIGINT, SIGTERM}, Pair{SIGTERM, SIGINT}, Pair{SIGHUP, SIGTERM},
+                   Pair{SIGTERM, SIGHUP}}) {
+        SCOPED_TRACE(testing::Message() << "signals " << p.first << " then " << p.second);
+        testsupport::TempDir dir;
+        ASSERT_EQ(mkfifo(dir.file("tmap.raw").c_str(), 0600), 0);
+        Child program;
+        ASSERT_TRUE(program.start({testsupport::bin("twirl"), "--headless", "--frames", "100", "--data", dir.path()},
+                                  -1, dir.path(), true));
+        ASSERT_TRUE(catches(program.pid(), p.first)) << "the handler never came";
+        program.signal(p.first);
+        EXPECT_EQ(program.wait(0.5), -1) << "the first signal should only ask the program to end";
+        program.signal(p.second);
+        program.wait(10);
+        EXPECT_EQ(program.ended_by(), p.second);
+    }
+}
+
+// A reader gone from the pipe (SIGPIPE) and a file grown past its limit (SIGXFSZ) do not
+// end the process: the write fails, the run ends saying why in one line, and every other
+// recording is finished.
+TEST(Stopping, AFailedWriteEndsTheRunWithTheOtherRecordingsWhole) {
+    struct Case {
+        const char* name;
+        const char* says;
+    };
+    for (Case c : {Case{"pipe", "Broken pipe"}, Case{"file size limit", "File too large"}}) {
+        SCOPED_TRACE(c.name);
+        Recording rec;
+        std::string err = rec.dir.file("err.txt");
+        Child program;
+        bool pipe_case = std::string(c.name) == "pipe";
+        if (pipe_case) {
+            // Close-on-exec: the program must not hold the reading end itself.
+            int fds[2];
+            ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+            ASSERT_TRUE(program.start(rec.words("/dev/fd/3"), fds[1], rec.dir.path(), false, err));
+            close(fds[1]);
+            // A few records read, then the reader goes.
+            std::vector<char> buf(pc::kDumpBytes);
+            std::size_t got = 0;
+            while (got < 5u * pc::kDumpBytes) {
+                ssize_t n = read(fds[0], buf.data(), buf.size());
+                if (n <= 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            close(fds[0]);
+            EXPECT_GE(got, 5u * pc::kDumpBytes);
+        } else {
+            // 4 MB in the shell's 512-byte blocks: the raw stream's 65th record passes it.
+            std::vector<std::string> words{"/bin/sh", "-c", "ulimit -f 8192 && exec \"$0\" \"$@\""};
+            auto rest = rec.words(rec.raw);
+            words.insert(words.end(), rest.begin(), rest.end());
+            ASSERT_TRUE(program.start(words, -1, rec.dir.path(), false, err));
+        }
+        EXPECT_EQ(program.wait(20), 1);
+        EXPECT_EQ(program.ended_by(), 0);
+        std::string said = text_of(err);
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        rec.expect_finished();
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // A real window under Xvfb: it shows the program's picture, a key sent to it ends the
 // program normally, and losing the X server ends it the same way. Skipped when Xvfb or
 // the X tools are not installed.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +25,9 @@
 namespace {
 
 using namespace xsession;
+
+// The status of a run ended by the window's Ctrl+Q.
+constexpr int kQuit = 3;
 
 // Polls until done() holds or `seconds` pass; whether it held.
 bool wait_until(double seconds, const std::function<bool()>& done) {
@@ -231,6 +236,29 @@ TEST(Window, LosingTheDisplayFinishesTheRecordingAndSaysSo) {
 
 namespace {
 
+// A headless run never loads the window's libraries: the program is held opening its
+// texture (a FIFO) while its mappings are read.
+TEST(Window, AHeadlessRunLoadsNoneOfTheWindowsLibraries) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("tmap.raw").c_str(), 0600), 0);
+    Child program;
+    ASSERT_TRUE(program.start({testsupport::bin("twirl"), "--headless", "--frames", "100", "--data", dir.path()}, -1,
+                              dir.path(), true));
+    // A writer can open the FIFO once the program is opening it: its start-up is over.
+    int writer = -1;
+    ASSERT_TRUE(wait_until(20, [&] {
+        writer = open(dir.file("tmap.raw").c_str(), O_WRONLY | O_NONBLOCK);
+        return writer >= 0;
+    })) << "the program never reached its texture";
+    auto bytes = testsupport::read_file("/proc/" + std::to_string(program.pid()) + "/maps");
+    std::string maps(bytes.begin(), bytes.end());
+    close(writer);
+    ASSERT_NE(maps.find("libstdc++"), std::string::npos) << maps;
+    for (const char* library : {"libSDL2", "libX11", "mode13-window"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded";
+    program.signal(SIGKILL);
+}
+
 // A display that is named but cannot be reached must not leave the program running in an
 // invisible window that no key can reach.
 TEST(Window, AnUnreachableDisplayIsNoDisplay) {
@@ -349,6 +377,67 @@ TEST(Window, TheSpeedKeysChangeThePaceAndTheTitleShowsIt) {
     auto keys = key_lines(dir.file("s.keys"));
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_NE(keys[0].find(" 32"), std::string::npos) << keys[0];
+}
+
+// The window ends as closing it does, however it goes: Ctrl+Q (with its own status, 3),
+// or the window destroyed by another client (not through Xlib's error handler, which
+// would print its lines and exit at once). Every recording is finished either way.
+TEST(Window, QuittingOrADestroyedWindowFinishesEveryRecording) {
+    XTools x;
+    if (!x.all()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup test installs them)";
+    ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
+    struct Case {
+        std::vector<std::string> words;  // xdotool's (a window command gets the window's id)
+        int status;
+    };
+    const Case cases[] = {
+        {{"key", "ctrl+q"}, kQuit},
+        {{"windowclose"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words[0]);
+        testsupport::TempDir dir;
+        std::string gif = dir.file("run.gif"), keys = dir.file("run.keys"), dump = dir.file("end.bin"),
+                    err = dir.file("err.txt");
+        Xvfb server;
+        ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+        ScopedEnv display("DISPLAY", server.display());
+        Child program;
+        ASSERT_TRUE(program.start({testsupport::bin("pyramid"), "--data", testsupport::data_dir(), "--record", gif,
+                                   "--record-keys", keys, "--dump", dump},
+                                  -1, dir.path(), false, err));
+        // The title with figures: the window as it stays (the renderer may make it anew).
+        auto found = testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", "^pyramid - "}, 20);
+        ASSERT_EQ(found.status, 0) << "no window appeared";
+        std::string window = found.out.substr(0, found.out.find('\n'));
+        ASSERT_TRUE(wait_until(20, [&] {
+            std::error_code ec;
+            auto size = std::filesystem::file_size(gif, ec);
+            return !ec && size > 100000;
+        })) << "nothing recorded";
+        std::vector<std::string> words = c.words;
+        // Keys go where the pointer is (there is no window manager to give focus), and not
+        // to the window by its id: it is gone before the key's release.
+        if (words[0] == "key")
+            ASSERT_EQ(testsupport::run(x.xdotool, {"mousemove", "--window", window, "20", "20"}).status, 0);
+        else words.push_back(window);
+        auto sent = testsupport::run(x.xdotool, words);
+        ASSERT_EQ(sent.status, 0) << sent.err;
+        EXPECT_EQ(program.wait(10), c.status);
+        auto said = testsupport::read_file(err);
+        EXPECT_TRUE(said.empty()) << std::string(said.begin(), said.end());
+        int code = 0;
+        GifFileType* g = DGifOpenFileName(gif.c_str(), &code);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(DGifSlurp(g), GIF_OK) << GifErrorString(g->Error);
+        DGifCloseFile(g, &code);
+        auto gif_bytes = testsupport::read_file(gif);
+        ASSERT_FALSE(gif_bytes.empty());
+        EXPECT_EQ(gif_bytes.back(), 0x3B) << "no GIF trailer";
+        auto log = testsupport::read_file(keys);
+        EXPECT_NE(std::string(log.begin(), log.end()).find("\nend "), std::string::npos) << "no end in the key log";
+        EXPECT_EQ(testsupport::read_file(dump).size(), 64768u);
+    }
 }
 
 // A twirl session played in a window, its keys sent by xdotool, and its replay headless

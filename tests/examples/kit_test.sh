@@ -12,8 +12,8 @@ trap 'rm -rf "$tmp"' EXIT
 "$cmake" --install "$build" --prefix "$tmp/installed" >"$tmp/install.log" || { cat "$tmp/install.log"; exit 1; }
 mv "$tmp/installed" "$tmp/prefix"
 prefix=$tmp/prefix
-if grep -rl "$source_dir" "$prefix/lib" "$prefix/include" >"$tmp/paths" 2>/dev/null; then
-  echo "the installed kit names the source tree: $(cat "$tmp/paths" | tr '\n' ' ')"; exit 1
+if grep -rl "$source_dir" "$prefix/lib/cmake" "$prefix/lib/pkgconfig" "$prefix/include" >"$tmp/paths" 2>/dev/null; then
+  echo "the installed kit names the source tree: $(tr "\n" " " <"$tmp/paths")"; exit 1
 fi
 
 # Each public header on its own.

@@ -3,8 +3,9 @@
 // headers) and against every seed of the fuzz corpus. Each run must end cleanly, within
 // a time limit: either as a normal run (what the loading rules prescribe for short files:
 // exit 0, nothing on stderr, the end-of-run dump written) or as a refusal (exit 1 and one
-// line on stderr naming the file). A file shorter than its format adds, before either,
-// exactly one warning line naming it; no other file does. Under the sanitizer build any report fails the run too,
+// line on stderr naming the program, the file and where it was looked for). A file
+// shorter than its format is told so in one line either way: a warning line naming it
+// when it runs, or in its refusal line; no other file is. Under the sanitizer build any report fails the run too,
 // since it is more than one line.
 #include <gtest/gtest.h>
 
@@ -63,17 +64,19 @@ void expect_clean_end(const Program& p, const std::string& dir, const std::strin
     auto r = testsupport::run(p.name, {"--headless", "--keys", p.keys, "--data", dir, "--dump", dump}, kTimeLimit);
     ASSERT_EQ(r.signal, 0) << describe(r);
     std::error_code ec;
-    const std::string warning = file + ": warning: " + std::to_string(fs::file_size(dir + "/" + file, ec)) + " byte";
-    const bool warned = !ec && r.err.rfind(warning, 0) == 0 && r.err.find('\n') != std::string::npos;
-    if (warns) {
-        EXPECT_EQ(warned, *warns) << describe(r);
-    }
-    if (warned) r.err.erase(0, r.err.find('\n') + 1);
-    EXPECT_EQ(r.out, "");
-    const bool ran = r.status == 0 && r.err.empty() && fs::exists(dump) && fs::file_size(dump) == 64768u;
+    const std::string size_words = std::to_string(fs::file_size(dir + "/" + file, ec)) + " byte";
     const std::string prefix = std::string(p.name) + ": " + file + ": ";
+    const bool warned = !ec && one_line(r.err) &&
+                        (r.err.rfind(prefix + "warning: " + size_words, 0) == 0 ||
+                         r.err.rfind(file + ": warning: " + size_words, 0) == 0);
+    EXPECT_EQ(r.out, "");
+    const bool ran = r.status == 0 && (r.err.empty() || warned) && fs::exists(dump) && fs::file_size(dump) == 64768u;
     const bool refused = r.status == 1 && one_line(r.err) && r.err.rfind(prefix, 0) == 0 &&
                          r.err.find("(looked in " + dir + ")") != std::string::npos;
+    if (warns) {
+        const bool told = warned || (refused && !ec && r.err.rfind(prefix + size_words, 0) == 0);
+        EXPECT_EQ(told, *warns) << describe(r);
+    }
     switch (outcome) {
         case Outcome::Runs: EXPECT_TRUE(ran) << describe(r); break;
         case Outcome::Fails: EXPECT_TRUE(refused) << describe(r); break;
@@ -100,7 +103,7 @@ void run_vgakit_on(const std::string& dir, const std::string& file) {
     expect_vgakit_clean_end({"info", path});
     if (any || file == "tmap.raw") expect_vgakit_clean_end({"raw2png", path, out + ".png"});
     if (any || file == "lunar.pcx") expect_vgakit_clean_end({"pcx2png", path, out + ".png"});
-    if (any || file == "anim.spr") expect_vgakit_clean_end({"spr2png", path, out, "--sheet"});
+    if (any || file == "anim.spr") expect_vgakit_clean_end({"spr2png", path, "--sheet", out + ".png"});
     if (any || file == "input.png") {
         expect_vgakit_clean_end({"png2pcx", path, out + ".pcx"});
         expect_vgakit_clean_end({"png2raw", path, out + ".raw"});
@@ -399,33 +402,81 @@ TEST(EmptyDataDirectory, OnlyTheProgramsWithDataFilesRefuseIt) {
     }
 }
 
-// The warning names the file, its length and what it should hold, and the run goes on.
-TEST(ShortDataFiles, WarnInOneLineWhatTheyShouldHold) {
+// p run for a few frames on the build's data with file replaced by bytes; dir: where.
+testsupport::RunResult run_with(const Program& p, const char* file, const Bytes& bytes, std::string& dir) {
+    testsupport::TempDir data;
+    copy_data(data.path());
+    EXPECT_TRUE(testsupport::write_file(data.file(file), bytes));
+    dir = data.path();
+    return testsupport::run(p.name, {"--headless", "--keys", "3", "--data", data.path()}, kTimeLimit);
+}
+
+// The one line names the file, its length and what it should hold: as a warning when the
+// run goes on, and within the refusal (with where the file was looked for) when it cannot.
+TEST(ShortDataFiles, SayInOneLineWhatTheyShouldHold) {
     const struct {
         Program program;
         const char* file;
         long keep;
-        const char* line;
+        int status;
+        const char* line;  // {DIR}: the data directory
     } cases[] = {
-        {kTexturePrograms[0], "tmap.raw", 1000,
+        {kTexturePrograms[0], "tmap.raw", 1000, 0,
          "tmap.raw: warning: 1000 bytes, a texture file holds 66304 (768 palette bytes and 256 x 256 texels); the "
          "missing texels read as 0"},
-        {kSpritePrograms[0], "lunar.pcx", 3000,
+        {kSpritePrograms[0], "lunar.pcx", 3000, 0,
          "lunar.pcx: warning: 3000 bytes, ends before its 320 x 200 picture does (row 55 of its run-length data); "
          "the missing pixels and palette bytes read as 255"},
-        {kSpritePrograms[1], "anim.spr", 785,
-         "anim.spr: warning: 785 bytes, ends before the record of sprite 0 (its header counts sprites up to 29); "
-         "sprites 0..29 read as absent"},
+        {kSpritePrograms[1], "anim.spr", -1, 0,
+         "anim.spr: warning: {SIZE} bytes, ends inside the pixels of sprite 29 (54 x 21); the missing pixels read as 0 "
+         "(transparent)"},
+        {kSpritePrograms[1], "anim.spr", 785, 1,
+         "dirtyrect: anim.spr: 785 bytes, ends before the record of sprite 0 (its header counts sprites up to 29); "
+         "sprites 0..29 read as absent; so it is not a sprite file holding images 0..29 (looked in {DIR})"},
+        {kSpritePrograms[0], "anim.spr", 3000, 1,
+         "fullpage: anim.spr: 3000 bytes, ends inside the pixels of sprite 1 (52 x 28); the missing pixels read as 0 "
+         "(transparent) and sprites 2..29 as absent; so it has no image 2 (needs images 0..29) (looked in {DIR})"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(std::string(c.program.name) + " " + c.file);
         if (!built(c.program.name)) continue;
-        testsupport::TempDir dir;
-        copy_data(dir.path());
-        ASSERT_TRUE(testsupport::write_file(dir.file(c.file), *cut(c.keep)(testsupport::read_file(dir.file(c.file)))));
-        const auto r =
-            testsupport::run(c.program.name, {"--headless", "--keys", "3", "--data", dir.path()}, kTimeLimit);
-        EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string(c.line) + "\n");
+        const Bytes cut_file = *cut(c.keep)(testsupport::read_file(testsupport::data_dir() + "/" + c.file));
+        std::string dir;
+        const auto r = run_with(c.program, c.file, cut_file, dir);
+        std::string line = c.line;
+        if (const auto at = line.find("{DIR}"); at != std::string::npos) line.replace(at, 5, dir);
+        if (const auto at = line.find("{SIZE}"); at != std::string::npos)
+            line.replace(at, 6, std::to_string(cut_file.size()));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, line + "\n");
+    }
+}
+
+// A picture of another format given in a data file's place is named for what it is.
+TEST(ForeignDataFiles, AreNamedForWhatTheyAre) {
+    const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
+    const Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0};
+    const struct {
+        Program program;
+        const char* file;
+        Bytes bytes;
+        const char* problem;
+    } cases[] = {
+        {kSpritePrograms[0], "lunar.pcx", png, "is a PNG picture, not a PCX picture"},
+        {kSpritePrograms[1], "anim.spr", jpeg, "is a JPEG picture, not a sprite file"},
+        {kSpritePrograms[0], "lunar.pcx", testsupport::read_file(testsupport::data_dir() + "/anim.spr"),
+         "is a sprite file, not a PCX picture"},
+        {kTexturePrograms[0], "tmap.raw", gif, "is a GIF picture, not a raw texture"},
+        {kTexturePrograms[1], "tmap.raw", png, "is a PNG picture, not a raw texture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program.name) + " " + c.file + " " + c.problem);
+        if (!built(c.program.name)) continue;
+        std::string dir;
+        const auto r = run_with(c.program, c.file, c.bytes, dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, std::string(c.program.name) + ": " + c.file + ": " + c.problem + " (looked in " + dir + ")\n");
     }
 }
 
@@ -481,9 +532,11 @@ INSTANTIATE_TEST_SUITE_P(Seeds, CorpusFile, ::testing::ValuesIn(seeds()),
 // quietly leave its reader untested.
 TEST(Corpus, EveryReaderHasSeeds) {
     const std::vector<Seed> all = seeds();
-    for (const auto& [harness, file] : kHarnesses)
-        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Seed& s) { return s.file == file; }))
+    for (const auto& [harness, file] : kHarnesses) {
+        const auto& reader = file;  // clang 14 cannot capture a structured binding in a lambda
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const Seed& s) { return s.file == reader; }))
             << "no seeds for " << harness;
+    }
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST(OutOfMemory, VgakitConvertersReportAToolkitAllocationFailure) {
     const Case cases[] = {
         {vgakit::cmd_pcx2png, {data + "/lunar.pcx", out.file("lunar.png")}, 1},
         {vgakit::cmd_spr2png, {data + "/anim.spr", out.file("frames")}, 30},
-        {vgakit::cmd_spr2png, {data + "/anim.spr", out.file("sheet"), "--sheet"}, 30},
+        {vgakit::cmd_spr2png, {data + "/anim.spr", "--sheet", out.file("sheet.png")}, 30},
     };
     for (const Case& c : cases) {
         for (long n = 1; n <= c.blocks + 1; ++n) {

@@ -232,6 +232,19 @@ TEST(HostFailure, DataFileFailureRestoresTextModeAndNamesFileAndDirectory) {
     EXPECT_EQ(err, "hosttest: anim.spr: cannot open: No such file or directory (looked in " + dir.path() + ")\n");
 }
 
+// Running out of memory is one line and status 1, with the display back in text mode.
+TEST(HostFailure, OutOfMemoryIsOneLine) {
+    testing::internal::CaptureStderr();
+    int status = run_in_process({"--headless", "--keys", "1"}, [] {
+        set_mode(0x13);
+        throw std::bad_alloc();
+    });
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(pc::current_mode(), 3);
+    EXPECT_EQ(err, "hosttest: out of memory\n");
+}
+
 // --- End-of-run captures ----------------------------------------------------------------------------
 
 void draw_and_leave_text_mode() {
@@ -321,6 +334,18 @@ PngInfo read_png(const std::string& path) {
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
     return out;
+}
+
+// Every output that fails is named, each on its own line.
+TEST(HostCapture, EachFailedOutputIsNamed) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir.file("a-directory"));
+    auto r = testsupport::run(
+        "shadeline3", {"--headless", "--frames", "3", "--dump", dir.file("a-directory"), "--record-raw", "/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    EXPECT_NE(r.err.find("shadeline3: cannot write " + dir.file("a-directory") + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("shadeline3: cannot write /dev/full: "), std::string::npos) << r.err;
 }
 
 TEST(HostCapture, ScreenshotIsAnIndexedPngOfTheSameMoment) {
@@ -599,7 +624,8 @@ TEST(HostOptions, TheReadmeTableIsTheOneMadeFromTheList) {
 TEST(HostExecutable, UsageMistakesExitWithStatusTwoAndOneLine) {
     for (const auto& args : {std::vector<std::string>{"--headless"}, std::vector<std::string>{"--nope"},
                              std::vector<std::string>{"--headless", "--keys", "1", "--screenshot", "x.jpg"},
-                             std::vector<std::string>{"--headless", "--keys", "1", "--record-raw", "-", "--bench"}}) {
+                             std::vector<std::string>{"--headless", "--keys", "1", "--record-raw", "-", "--bench"},
+                             std::vector<std::string>{"--headless", "--keys", "1", "--fps", "1e-20"}}) {
         auto r = testsupport::run("shadeline1", args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "in_process.h"
 #include "input.h"
 #include "pc.h"
 #include "replay.h"
@@ -14,7 +15,6 @@ namespace {
 
 pc::Replay replay_of(std::vector<pc::KeyEvent> events, std::optional<std::uint64_t> end) {
     pc::Replay r;
-    r.program = "t";
     r.events = std::move(events);
     r.end = end;
     return r;
@@ -112,6 +112,37 @@ TEST(ReplayThenLive, TheLogUpToTheBranchThenOnlyTheLiveKeys) {
         {'k', 8, 0, {108}},                      // nor does the log's end stop the run
     };
     for (const Call& call : calls) EXPECT_EQ(play(input, call), want(call)) << call.at << " " << call.n;
+}
+
+// Every key that enters the machine is logged where it came: at its kbhit, or in a getch
+// that found nothing waiting; the log then plays the same run back.
+std::vector<std::pair<std::uint64_t, int>> seen;
+void reads_past_its_keys() {
+    seen.clear();
+    while (!pc::kbhit()) {
+    }
+    seen.push_back({pc::frame_count(), pc::getch()});
+    seen.push_back({pc::frame_count(), pc::getch()});  // nothing waits: the getch key
+    while (!pc::kbhit()) {
+    }
+    seen.push_back({pc::frame_count(), pc::getch()});
+}
+
+TEST(ReplayInput, ARecordedRunLogsGetchKeysAsSuchAndPlaysBackTheSame) {
+    testsupport::TempDir dir;
+    std::string log = dir.file("run.keys");
+    ASSERT_EQ(
+        testsupport::run_in_process("inputtest", {"--headless", "--keys", "3", "--clock", "7", "--record-keys", log},
+                                    reads_past_its_keys),
+        0);
+    auto recorded = seen;
+    std::vector<std::pair<std::uint64_t, int>> want{{3, 32}, {3, 32}, {4, 32}};
+    EXPECT_EQ(recorded, want);
+    auto bytes = testsupport::read_file(log);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
+              "mode13 keys 1\nprogram inputtest\nclock 7\nkey 3 32\ngetch 3 32\nkey 4 32\nend 4\n");
+    ASSERT_EQ(testsupport::run_in_process("inputtest", {"--headless", "--replay", log}, reads_past_its_keys), 0);
+    EXPECT_EQ(seen, recorded);
 }
 
 // A log whose getch key twirl never waits for: the run ends at once, with one line.

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "pc.h"
 
@@ -74,6 +77,55 @@ TEST_F(Machine, DacChangesAdvanceTheVersion) {
     EXPECT_EQ(pc::dac().version(), v);  // selecting an index changes no colour
     pc::outportb(pc::kDacData, 1);
     EXPECT_GT(pc::dac().version(), v);
+}
+
+// The DAC's port rules as sequences of port accesses and the reads they give, from a DAC
+// whose entry i holds (i % 64, i / 4, 63 - i % 64): 3C7h and 3C8h each restart only their
+// own phase, the read and write sides keep separate indices and phases, both advance after
+// blue and wrap at 255.
+TEST_F(Machine, DacPortSequencesReadBackAsTheRulesSay) {
+    struct Case {
+        const char* what;
+        const char* ports;  // "R n" 3C7h, "W n" 3C8h, "D n" a data write, "r" a data read
+        std::vector<int> reads;
+    };
+    const Case cases[] = {
+        {"reads advance after blue", "R 5 r r r r", {5, 1, 58, 6}},
+        {"the read index wraps at 255", "R 255 r r r r", {63, 63, 0, 0}},
+        {"3C7h restarts the read phase", "R 5 r R 7 r r", {5, 7, 1}},
+        {"3C8h moves neither the read index nor its phase", "R 5 r W 9 r r", {5, 1, 58}},
+        {"a data write moves neither the read index nor its phase", "R 5 r W 9 D 40 r r", {5, 1, 58}},
+        {"3C7h leaves the write phase", "W 6 D 1 R 0 D 2 D 3 R 6 r r r", {1, 2, 3}},
+        {"writes advance after blue and wrap at 255", "W 255 D 1 D 2 D 3 D 4 D 5 R 255 r r r r r", {1, 2, 3, 4, 5}},
+        {"3C8h restarts the write phase",
+         "W 10 D 11 W 20 D 21 D 22 D 23 R 10 r r r R 20 r r r",
+         {11, 2, 53, 21, 22, 23}},
+        {"a read sees a write that is half done", "W 4 D 30 R 4 r D 31 r r", {30, 31, 59}},
+        {"data keeps six bits", "W 3 D 255 D 64 D 127 R 3 r r r", {63, 0, 63}},
+    };
+    pc::Rgb palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = {static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>(i / 4),
+                      static_cast<std::uint8_t>(63 - i % 64)};
+    for (const Case& c : cases) {
+        pc::reset();
+        pc::dac().load(palette);
+        std::vector<int> got;
+        std::istringstream words(c.ports);
+        for (std::string w; words >> w;) {
+            int v = 0;
+            if (w == "r") {
+                got.push_back(pc::inportb(pc::kDacData));
+                continue;
+            }
+            words >> v;
+            auto value = static_cast<std::uint8_t>(v);
+            if (w == "R") pc::outportb(pc::kDacReadIndex, value);
+            else if (w == "W") pc::outportb(pc::kDacWriteIndex, value);
+            else pc::outportb(pc::kDacData, value);
+        }
+        EXPECT_EQ(got, c.reads) << c.what << ": " << c.ports;
+    }
 }
 
 TEST_F(Machine, OtherPortsDoNothing) {

@@ -1,11 +1,12 @@
 // The host's pace (--fps), its speed steps, the could-run figure, and key logs and
 // replays read back.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,61 +27,138 @@ int run_in_process(std::vector<std::string> args, void (*fn)()) {
     return testsupport::run_in_process("pacetest", std::move(args), fn);
 }
 
-std::vector<Clock::time_point> returned_at;  // when each kbhit returned
-int stall_at = 0;                            // the frame after which the program stalls
+// A clock that moves only when the program spends time (spend) or the pacer waits; every
+// wait is recorded with its deadline.
+struct FakeClock {
+    Clock::time_point t{};
+    std::vector<Clock::time_point> waits;
+    std::function<void()> during_wait;  // what happens meanwhile (the window changes the pace)
 
-void timed_loop() {
-    returned_at.clear();
-    for (;;) {
-        bool key = pc::kbhit() != 0;
-        returned_at.push_back(Clock::now());
-        if (key) break;
-        if (static_cast<int>(returned_at.size()) == stall_at)
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    pc::PaceClock clock() {
+        return {[this] { return t; },
+                [this](Clock::time_point deadline, double) {
+                    waits.push_back(deadline);
+                    if (during_wait) during_wait();
+                    else t = std::max(t, deadline);
+                }};
     }
-    pc::getch();
-}
+    void spend(std::chrono::nanoseconds d) { t += d; }
+    Clock::time_point at(std::chrono::nanoseconds d) const { return Clock::time_point{} + d; }
+};
 
-double cpu_seconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
 
-TEST(Pace, FrameNReturnsNoEarlierThanItsDeadlineAndTheRunTakesNOverFWithoutSpinning) {
-    stall_at = 0;
-    const int n = 40;
-    const double fps = 50;
-    auto start = Clock::now();
-    double cpu0 = cpu_seconds();
-    ASSERT_EQ(run_in_process({"--headless", "--keys", std::to_string(n), "--fps", "50"}, timed_loop), 0);
-    double cpu = cpu_seconds() - cpu0;
-    double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    ASSERT_EQ(returned_at.size(), static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        double t = std::chrono::duration<double>(returned_at[i] - start).count();
-        ASSERT_GE(t, (i + 1) / fps) << "frame " << i + 1 << " came early";
+// Frame n returns at its deadline, n periods after the start, with one wait each (no
+// spinning); the program's own time is what it counts, the waits left out.
+TEST(Pace, EachFrameWaitsOnceForItsDeadlineAndCountsOnlyTheProgramsTime) {
+    FakeClock fake;
+    pc::PaceControl control(50);
+    pc::Pacer pacer(control, fake.clock());
+    pacer.begin();
+    std::vector<Clock::time_point> returned;
+    for (std::uint64_t n = 1; n <= 6; ++n) {
+        fake.spend(milliseconds(4));
+        pacer.arrived();
+        fake.spend(milliseconds(1));  // the host's own work at the kbhit: not the program's
+        pacer.frame(n, [] { return false; });
+        returned.push_back(fake.t);
     }
-    EXPECT_NEAR(wall, n / fps, 0.1 * n / fps);
-    EXPECT_LT(cpu, 0.25 * wall) << "the wait spins";
+    std::vector<Clock::time_point> want;
+    for (int n = 1; n <= 6; ++n) want.push_back(fake.at(milliseconds(20 * n)));
+    EXPECT_EQ(fake.waits, want);
+    EXPECT_EQ(returned, want);
+    pc::PaceControl::Reading r = control.read();
+    EXPECT_EQ(r.frames, 6u);
+    EXPECT_DOUBLE_EQ(r.busy_seconds, 6 * 0.004);  // could run 250 frames/s
 }
 
-TEST(Pace, AProgramThatFallsBehindIsNotMadeToBurst) {
-    stall_at = 10;
-    ASSERT_EQ(run_in_process({"--headless", "--keys", "30", "--fps", "100"}, timed_loop), 0);
-    ASSERT_EQ(returned_at.size(), 30u);
-    // After the stall (30 frames' worth of deadlines missed) the frames keep the pace:
-    // they do not come straight after each other (a late wake-up on a busy machine may
-    // let one or two through at once, never the run of missed ones), and they take their
-    // periods in all.
-    int at_once = 0;
-    for (std::size_t i = 11; i < returned_at.size(); ++i)
-        at_once += std::chrono::duration<double>(returned_at[i] - returned_at[i - 1]).count() < 0.002;
-    EXPECT_LE(at_once, 3) << "frames came in a burst";
-    double after = std::chrono::duration<double>(returned_at.back() - returned_at[10]).count();
-    EXPECT_GT(after, 0.9 * 19 / 100.0);
-    stall_at = 0;
+// A program that falls more than one frame behind starts its deadlines afresh from where it
+// is (no burst of the missed frames); exactly one frame behind it keeps them.
+TEST(Pace, MoreThanOneFrameBehindStartsTheDeadlinesAfreshAndOneFrameDoesNot) {
+    struct Case {
+        nanoseconds stall;               // the program's time before frame 2
+        std::vector<nanoseconds> waits;  // the deadlines waited for, frames 1..4
+    };
+    const Case cases[] = {
+        // Frame 2 at 30 ms, its deadline 20 ms: exactly a period late, the deadlines hold.
+        {milliseconds(20), {milliseconds(10), milliseconds(40)}},
+        // A nanosecond more: frame 3 comes a period after frame 2, frame 4 two.
+        {milliseconds(20) + nanoseconds(1),
+         {milliseconds(10), milliseconds(40) + nanoseconds(1), milliseconds(50) + nanoseconds(1)}},
+    };
+    for (const Case& c : cases) {
+        FakeClock fake;
+        pc::PaceControl control(100);
+        pc::Pacer pacer(control, fake.clock());
+        pacer.begin();
+        for (std::uint64_t n = 1; n <= 4; ++n) {
+            if (n == 2) fake.spend(c.stall);
+            pacer.arrived();
+            pacer.frame(n, [] { return false; });
+        }
+        std::vector<Clock::time_point> want;
+        for (auto w : c.waits) want.push_back(fake.at(w));
+        EXPECT_EQ(fake.waits, want) << "stall " << c.stall.count() << " ns";
+    }
+}
+
+// A wait ends when the pace changes, when the control is released (a closed window) or when
+// the run is asked to stop; the next frame then keeps the new pace from there.
+TEST(Pace, AWaitEndsWhenThePaceChangesOrTheRunStops) {
+    {
+        FakeClock fake;
+        pc::PaceControl control(1);
+        pc::Pacer pacer(control, fake.clock());
+        pacer.begin();
+        fake.during_wait = [&] {
+            fake.t += milliseconds(5);
+            control.set_fps(100);
+        };
+        pacer.frame(1, [] { return false; });
+        EXPECT_EQ(fake.waits.size(), 1u);
+        EXPECT_EQ(fake.t, fake.at(milliseconds(5)));
+        fake.during_wait = nullptr;
+        pacer.frame(2, [] { return false; });  // the new pace counts from frame 1's return
+        EXPECT_EQ(fake.t, fake.at(milliseconds(15)));
+    }
+    for (int how = 0; how < 2; ++how) {
+        FakeClock fake;
+        pc::PaceControl control(1);
+        pc::Pacer pacer(control, fake.clock());
+        pacer.begin();
+        bool stop = false;
+        fake.during_wait = [&] {
+            fake.t += milliseconds(5);
+            if (how == 0) control.release();
+            else stop = true;
+        };
+        pacer.frame(1, [&] { return stop; });
+        EXPECT_EQ(fake.waits.size(), 1u) << how;
+        pacer.frame(2, [&] { return stop; });
+        EXPECT_EQ(fake.waits.size(), 1u) << how;  // and no waits after it
+    }
+}
+
+// The real wait is woken by the window's thread (no need to wait out a long period): a
+// wait with an hour's deadline and no polling ends when the pace changes or the control is
+// released.
+TEST(Pace, TheWindowsThreadWakesAWait) {
+    for (int how = 0; how < 2; ++how) {
+        pc::PaceControl control(1);
+        std::atomic<bool> waiting{false};
+        auto hour = std::chrono::hours(1);
+        auto done = std::async(std::launch::async, [&] {
+            waiting = true;
+            control.wait_until(Clock::now() + hour, 1, hour);
+        });
+        while (!waiting) std::this_thread::yield();
+        if (how == 0) control.set_fps(2);
+        else control.release();
+        bool ended = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        EXPECT_TRUE(ended) << (how == 0 ? "set_fps" : "release") << " did not wake the wait";
+        if (!ended) control.release();
+    }
 }
 
 TEST(Pace, TheSpeedStepsHalveAndDoubleBetweenOneAndUnlimited) {
@@ -119,31 +197,6 @@ TEST(Pace, TheControlIsReadWholeWhileTheProgramCounts) {
     }
     stop = true;
     program.join();
-}
-
-// The could-run figure leaves the waits out: at a pace far below what shadeline1 reaches
-// it is near that program's unlimited rate, nowhere near the pace.
-TEST(Pace, TheCouldRunFigureIsTheUnlimitedRateNotThePace) {
-    auto parse = [](const std::string& line, double& fps, double& could) {
-        char name[64];
-        unsigned long long frames = 0;
-        double seconds = 0;
-        could = 0;
-        return std::sscanf(line.c_str(), "%63[^:]: %llu frames, %lf s, %lf frames/s, could run %lf", name, &frames,
-                           &seconds, &fps, &could) >= 4;
-    };
-    auto paced = testsupport::run("shadeline1", {"--headless", "--frames", "60", "--fps", "100", "--bench"});
-    auto unlimited = testsupport::run("shadeline1", {"--headless", "--frames", "600", "--bench"});
-    ASSERT_EQ(paced.status, 0) << paced.err;
-    ASSERT_EQ(unlimited.status, 0) << unlimited.err;
-    double paced_fps = 0, could = 0, unlimited_fps = 0, none = 0;
-    ASSERT_TRUE(parse(paced.out, paced_fps, could)) << paced.out;
-    ASSERT_TRUE(parse(unlimited.out, unlimited_fps, none)) << unlimited.out;
-    EXPECT_EQ(none, 0) << "an unlimited run has no could-run figure: " << unlimited.out;
-    EXPECT_NEAR(paced_fps, 100, 15) << paced.out;
-    EXPECT_GT(could, 10 * paced_fps) << paced.out;
-    EXPECT_GT(could, unlimited_fps / 8) << paced.out << unlimited.out;
-    EXPECT_LT(could, unlimited_fps * 3) << paced.out << unlimited.out;
 }
 
 // --- Key logs and replays ------------------------------------------------------------------
@@ -231,6 +284,9 @@ TEST(Replay, AReplayOfAnotherProgramOrADamagedLogIsRefusedWithOneLine) {
         {"mode13 keys 1\nprogram pacetest\nclock 1\nkey 5 32\nend 4\n", "ends before its last key"},
         {"mode13 keys 1\nprogram pacetest\nclock 1\nend 4\nkey 5 32\n", "nothing may follow"},
         {"mode13 keys 1\nprogram pacetest\nclock 1\nwhat 4\n", "unknown line"},
+        {"\n\n# nothing but a comment\n", "bad.keys: empty: not a key log"},
+        {"mode13 keys 1\nprogram pacetest\nclock 1\nkey 9007199254740992 32\n", ":4: a key line"},
+        {"mode13 keys 1\nprogram pacetest\nclock 1\nend 9007199254740992\n", ":4: the end line"},
     };
     for (const Case& c : cases) {
         std::string path = dir.file("bad.keys");
@@ -245,12 +301,30 @@ TEST(Replay, AReplayOfAnotherProgramOrADamagedLogIsRefusedWithOneLine) {
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+    // A line longer than the format could need is refused when it is that long, so that a
+    // file without line ends is not read into memory.
+    std::string error;
+    pc::Replay long_log;
+    std::string t = "mode13 keys 1\n# " + std::string(5000, 'x') + "\n";
+    ASSERT_TRUE(testsupport::write_file(dir.file("long.keys"), std::vector<std::uint8_t>(t.begin(), t.end())));
+    EXPECT_FALSE(pc::read_replay(dir.file("long.keys"), long_log, error));
+    EXPECT_EQ(error, dir.file("long.keys") + ":2: a line longer than 4096 bytes: not a key log");
+    EXPECT_FALSE(pc::read_replay("/dev/zero", long_log, error));
+    EXPECT_EQ(error, "/dev/zero:1: a line longer than 4096 bytes: not a key log");
     // And the executable: one line, status 2, before any window would open.
-    std::string t = cases[0].text;
+    t = cases[0].text;
     ASSERT_TRUE(testsupport::write_file(dir.file("twirl.keys"), std::vector<std::uint8_t>(t.begin(), t.end())));
     auto r = testsupport::run("shadeline1", {"--headless", "--replay", dir.file("twirl.keys")});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "shadeline1: " + dir.file("twirl.keys") + ": recorded from twirl, not from shadeline1\n");
+    // A name from the log is shown with its control bytes escaped: it cannot act on the terminal.
+    t = "mode13 keys 1\nprogram \x1b]0;title\x07\xc2\x9b"
+        "2J\xc3\xa9\nclock 1\n";
+    ASSERT_TRUE(testsupport::write_file(dir.file("esc.keys"), std::vector<std::uint8_t>(t.begin(), t.end())));
+    auto esc = testsupport::run("shadeline1", {"--headless", "--replay", dir.file("esc.keys")});
+    EXPECT_EQ(esc.status, 2);
+    EXPECT_EQ(esc.err, "shadeline1: " + dir.file("esc.keys") +
+                           ": recorded from \\x1b]0;title\\x07\\xc2\\x9b2J\xc3\xa9, not from shadeline1\n");
     auto missing = testsupport::run("shadeline1", {"--headless", "--replay", dir.file("none.keys")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("none.keys"), std::string::npos) << missing.err;

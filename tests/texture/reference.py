@@ -8,7 +8,7 @@ values), the edge walker and span drawer of the texture mapper, and both program
 with keys arriving as the host's --keys option schedules them.
 
   reference.py --bin DIR --data DIR      run the built programs and compare their dumps
-  ... --part K/N                        only the cases K, K + N, K + 2N, ... (from 1)
+  ... --part K/N                        only part K of N (from 1), the parts about equally long
   reference.py --data DIR --hash ...     print the FNV-1a hash of a modelled dump
 """
 import argparse
@@ -298,6 +298,18 @@ CASES = [
 ]
 
 
+def split(cases, parts):
+    """The cases in parts of about equal work: each case costs the frames its model runs,
+    and the costliest go first, each to the part with the least work so far."""
+    load = [0] * parts
+    out = [[] for _ in range(parts)]
+    for case in sorted(cases, key=lambda c: -max(c[1])):
+        k = load.index(min(load))
+        out[k].append(case)
+        load[k] += max(case[1])
+    return out
+
+
 def run_program(bindir, datadir, program, keys, clock):
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "dump")
@@ -325,7 +337,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--bin", help="directory of the built programs")
     ap.add_argument("--data", required=True, help="directory holding tmap.raw")
-    ap.add_argument("--part", default="1/1", help="K/N: check every N-th case from the K-th")
+    ap.add_argument("--part", default="1/1", help="K/N: check part K of N equally long parts")
     ap.add_argument("--hash", nargs=3, metavar=("PROGRAM", "KEYS", "CLOCK"),
                     help="print the FNV-1a of the modelled dump (CLOCK '-' for none)")
     args = ap.parse_args()
@@ -344,7 +356,7 @@ def main():
     except (ValueError, AssertionError):
         ap.error("--part needs K/N with 1 <= K <= N")
     failed = 0
-    for program, keys, clock in CASES[part - 1::parts]:
+    for program, keys, clock in split(CASES, parts)[part - 1]:
         name = "%s --keys %s%s" % (program, ",".join(map(str, keys)), "" if clock is None else " --clock %d" % clock)
         got, err = run_program(args.bin, args.data, program, keys, clock)
         want = model(program, tmap, keys, clock)

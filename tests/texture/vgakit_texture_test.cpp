@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,38 @@ TEST(RawPng, Png2rawTakesPalettesTo6BitsAndFillsAShortPaletteWithZeros) {
               (std::vector<std::uint8_t>{63, 32, 0, 1, 2, 63}));
     for (std::size_t k = 6; k < 768; ++k) ASSERT_EQ(raw[k], 0) << k;
     for (std::size_t k = 768; k < raw.size(); ++k) ASSERT_EQ(raw[k], 1) << k;
+}
+
+// pyramid shows the texture's entry 0 around the pyramid: --keep-black keeps it black,
+// and the picture's colours, its own entry 0's included, go to other entries.
+TEST(RawPng, KeepBlackLeavesEntryZeroBlack) {
+    TempDir dir;
+    vgakit::IndexedImage image;
+    image.width = image.height = 256;
+    for (int i = 0; i < 65536; ++i) image.pixels.push_back(static_cast<std::uint8_t>(i % 3 == 0 ? 0 : 1));
+    image.palette[0] = {252, 128, 0};
+    image.palette[1] = {4, 8, 252};
+    image.palette_size = 2;
+    std::string error;
+    ASSERT_TRUE(vgakit::write_indexed_png(dir.file("in.png"), image, false, error)) << error;
+    const auto r = run("vgakit", {"png2raw", dir.file("in.png"), dir.file("out.raw"), "--keep-black"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::uint8_t> raw = read_file(dir.file("out.raw"));
+    ASSERT_EQ(raw.size(), 66304u);
+    EXPECT_EQ(std::vector<std::uint8_t>(raw.begin(), raw.begin() + 3), (std::vector<std::uint8_t>{0, 0, 0}));
+    for (int i = 0; i < 65536; ++i) {
+        const std::uint8_t t = raw[768 + i];
+        ASSERT_NE(t, 0) << i;
+        // Within a DAC step of the colour the texel had.
+        const auto& want = image.palette[image.pixels[i]];
+        for (int c = 0; c < 3; ++c) ASSERT_LE(std::abs(pc::dac_to_8bit(raw[t * 3 + c]) - want[c]), 8) << i;
+    }
+    // A palette given with it must have a black entry 0 already.
+    const auto refused = run(
+        "vgakit", {"png2raw", dir.file("in.png"), dir.file("o.raw"), "--keep-black", "--palette", dir.file("in.png")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "vgakit: " + dir.file("in.png") + ": entry 0 of its palette is not black, which --keep-black asks for\n");
 }
 
 TEST(RawPng, PicturesThatDoNotFitAreRefused) {

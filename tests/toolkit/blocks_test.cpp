@@ -161,6 +161,38 @@ TEST_F(Blocks, TransparentModeKeepsPixelsUnderZeroAndOtherModesDrawNothing) {
     }
 }
 
+// Transparent rows go in wide pieces with an overlapping last one; every row length
+// around the piece sizes, whole and cut by the left edge, must give what the per-byte
+// rule gives.
+TEST_F(Blocks, TransparentRowsOfEveryLengthKeepTheScreenUnderZeros) {
+    const auto holes = [](int x, int y) -> std::uint8_t {
+        return (x * 5 + y) % 3 ? static_cast<std::uint8_t>(1 + (x + 3 * y) % 250) : 0;
+    };
+    for (int w : {1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 54, 319, 320})
+        for (int x : {2, -1, -5, 320 - w + 3}) {
+            SCOPED_TRACE(testing::Message() << "width " << w << " at " << x);
+            auto rec = make_record(w, 3, holes);
+            std::uint8_t* s = use_screen(0x55);
+            kro::kroputblock(static_cast<std::int16_t>(x), 100, rec.data(), 1);
+            expect_put(s, {x, 100, w, 3, -1}, rec, 1, 0x55);
+        }
+}
+
+// The drawing screen drawn onto itself, shifted: a later source byte is then one the call
+// has already written, and the result is the per-byte rule's, front to back.
+TEST_F(Blocks, TransparentBlockDrawnOntoItselfFollowsTheRuleByteByByte) {
+    std::uint8_t* s = use_screen(0);
+    for (int i = 0; i < 64000; ++i) s[i] = i % 4 ? static_cast<std::uint8_t>(i % 251) : 0;
+    std::vector<std::uint8_t> want(s, s + 64000);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 3; x < 320; ++x) {
+            const std::uint8_t v = want[static_cast<std::size_t>(y) * 320 + x - 3];
+            if (v) want[static_cast<std::size_t>(y) * 320 + x] = v;
+        }
+    kro::kroputblock(3, 0, screen_, 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(s, s + 64000), want);
+}
+
 TEST_F(Blocks, SetScreenTakesOnlyFullScreenBlocks) {
     kro::block short_one = kro::kronewblock(0, 0, 319, 198);
     auto narrow = make_record(200, 320, [](int, int) -> std::uint8_t { return 0; });
@@ -235,6 +267,12 @@ TEST_F(Blocks, CopyScreenClipsAtTheDestinationAndNeverReadsOffTheSource) {
         {0, 0, 0, 0, 32767, 32767, 0},
         {0, 0, 32767, 32767, -32768, -32768, 0},
         {319, 199, 319, 199, 0, 0, 1},
+        // Row lengths around the copy's piece sizes (4, 8, 16 bytes).
+        {0, 0, 2, 0, 7, 7, 3},
+        {5, 5, 9, 9, 40, 40, 25},
+        {3, 3, 18, 4, 100, 100, 32},
+        {0, 0, 16, 2, 100, 100, 51},
+        {1, 1, 47, 1, 200, 1, 47},
     };
     std::vector<std::uint8_t> source = make_record(320, 200, screen_pattern);
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "kro_testing.h"
 #include "support.h"
 #include "toolkit_fixture.h"
 
@@ -141,10 +142,14 @@ TEST_F(Pcx, DecoderCountRules) {
         {"bytes per line below the width", 4, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
         {"bytes per line 0", 2, 1, 0, {0xC2, 0xC9}, {0xC9, 0xC9}},
     };
+    // A run must stop at the width even in the last row, where nothing after it would
+    // cover a spill: the guard after each block shows one without the address sanitizer.
+    kro::testing::guard_allocations(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         kro::block b = load(pcx_file(header(c.w, c.h, c.per_line), c.body));
         ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(kro::testing::guard_intact(b));
         ASSERT_EQ(kro::krogetblockwidth(b), c.w);
         ASSERT_EQ(kro::krogetblockheight(b), c.h);
         EXPECT_EQ(Bytes(b + 4, b + 4 + c.pixels.size()), c.pixels);

@@ -321,6 +321,113 @@ TEST_F(Pictures, ImageMagickPicturesBecomeDataTheProgramsRun) {
     }
 }
 
+// An RGBA PNG of width x height pixels, pixel(x, y, rgba) giving each, written by libpng
+// itself (so that the test needs no picture tool).
+template <typename Pixel>
+void write_rgba(const std::string& path, int width, int height, Pixel pixel) {
+    Bytes rgba(std::size_t(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixel(x, y, rgba.data() + 4 * (std::size_t(y) * width + x));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) << image.message;
+}
+
+// Sprite frames with soft edges and a gradient background through png2scene: one palette
+// for both, in which the background keeps its colours (every 8 x 8 block within 12 of
+// 255 on average) and the frames their transparency; the sprite programs run on it.
+TEST_F(Pictures, SceneGivesTheBackgroundAndTheFramesOnePalette) {
+    std::vector<std::string> args = {"png2scene", dir_.file("scene"), "--background", dir_.file("bg.png")};
+    for (int k = 0; k < 30; ++k) {
+        const std::string frame = dir_.file("frame" + std::to_string(k) + ".png");
+        const double radius = 6 + k % 6;
+        write_rgba(frame, 24, 24, [&](int x, int y, std::uint8_t* p) {
+            const double d = std::hypot(x - 11.5, y - 11.5);
+            p[0] = static_cast<std::uint8_t>(255 - 6 * k);
+            p[1] = static_cast<std::uint8_t>(40 + 7 * k);
+            p[2] = static_cast<std::uint8_t>(x * 10);
+            p[3] = static_cast<std::uint8_t>(std::clamp((radius - d) * 255.0, 0.0, 255.0));
+        });
+        if (HasFatalFailure()) return;
+        args.push_back(frame);
+    }
+    write_rgba(dir_.file("bg.png"), 320, 200, [](int x, int y, std::uint8_t* p) {
+        p[0] = static_cast<std::uint8_t>(255 - y * 255 / 199);
+        p[1] = static_cast<std::uint8_t>(165 * (199 - y) / 199 + x / 8);
+        p[2] = static_cast<std::uint8_t>(128 * y / 199 + x * 60 / 319);
+        p[3] = 255;
+    });
+    if (HasFatalFailure()) return;
+    auto r = run("vgakit", args);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    kro::color spr_pal[256], pcx_pal[256];
+    kro::block frames[30] = {};
+    struct Free {
+        kro::block* s;
+        ~Free() { kro::krofreesprites(s, 0, 29); }
+    } release{frames};
+    ASSERT_EQ(kro::kroloadsprites(spr_pal, dir_.file("scene/anim.spr").c_str(), frames, 0, 29), 0);
+    kro::block bg = kro::kroloadpcx256(dir_.file("scene/lunar.pcx").c_str(), pcx_pal);
+    ASSERT_NE(bg, nullptr);
+    struct FreeBlock {
+        kro::block b;
+        ~FreeBlock() { kro::krofreeblock(b); }
+    } release_bg{bg};
+    ASSERT_EQ(kro::krogetblockwidth(bg), 320);
+    ASSERT_EQ(kro::krogetblockheight(bg), 200);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_TRUE(spr_pal[i].r == pcx_pal[i].r && spr_pal[i].g == pcx_pal[i].g && spr_pal[i].b == pcx_pal[i].b) << i;
+
+    vgakit::Picture original;
+    std::string error;
+    ASSERT_TRUE(vgakit::read_picture(dir_.file("bg.png"), original, error)) << error;
+    for (int by = 0; by < 200; by += 8)
+        for (int bx = 0; bx < 320; bx += 8) {
+            double diff[3] = {0, 0, 0};
+            for (int y = by; y < by + 8; ++y)
+                for (int x = bx; x < bx + 8; ++x) {
+                    const auto shown_colour = shown(spr_pal[bg[4 + y * 320 + x]]);
+                    const std::uint8_t* want = original.rgba.rgba.data() + 4 * (y * 320 + x);
+                    for (int ch = 0; ch < 3; ++ch) diff[ch] += shown_colour[ch] - want[ch];
+                }
+            for (double d : diff) ASSERT_LE(std::abs(d / 64), 12) << "block at " << bx << "," << by;
+        }
+    for (int k = 0; k < 30; ++k) {
+        ASSERT_NE(frames[k], nullptr) << k;
+        ASSERT_TRUE(vgakit::read_picture(args[4 + k], original, error)) << error;
+        for (int i = 0; i < 24 * 24; ++i)
+            ASSERT_EQ(frames[k][4 + i] == 0, original.rgba.rgba[4 * i + 3] < 128) << "frame " << k << " pixel " << i;
+    }
+    for (const char* program : {"fullpage", "dirtyrect"}) {
+        r = run(program, {"--headless", "--keys", "3", "--data", dir_.file("scene")});
+        EXPECT_EQ(r.status, 0) << program;
+        EXPECT_EQ(r.err, "") << program;
+    }
+
+    // What the scene cannot be made of, each in one line.
+    write_rgba(dir_.file("big.png"), 640, 400, [](int, int, std::uint8_t* p) { p[0] = p[1] = p[2] = p[3] = 255; });
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } refusals[] = {
+        {{"png2scene", dir_.file("s2"), "--background", dir_.file("bg.png"), args[4]},
+         "vgakit: 1 frame; the sprite programs animate 30 (images 0..29)\n"},
+        {{"png2scene", dir_.file("s2"), "--background", dir_.file("big.png")},
+         "vgakit: " + dir_.file("big.png") + ": 640 x 400 pixels; the background is a whole screen, 320 x 200\n"},
+    };
+    for (const auto& c : refusals) {
+        std::vector<std::string> a = c.args;
+        if (a.size() == 4) a.insert(a.end(), args.begin() + 4, args.end());
+        r = run("vgakit", a);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
 // The shared writer writes what the host's screenshots are, byte for byte.
 TEST(SharedPngWriter, WritesTheHostsScreenshotExactly) {
     testsupport::TempDir dir;

@@ -1,4 +1,5 @@
 // vgakit's picture converters and info, run as the built command.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -184,17 +185,29 @@ TEST_F(Vgakit, SpritesToPngAndBack) {
     ASSERT_EQ(run("vgakit", {"spr2png", gappy, out}).status, 0);
     EXPECT_TRUE(testsupport::read_file(out + "/sprite-01.png").empty());
     EXPECT_FALSE(testsupport::read_file(out + "/sprite-03.png").empty());
-    auto r = run("vgakit", {"spr2png", gappy, out, "--sheet"});
+    // --sheet names the file it writes.
+    const std::string sheet_file = dir_.file("gap-sheet.png");
+    auto r = run("vgakit", {"spr2png", gappy, "--sheet", sheet_file});
     ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(std::filesystem::is_regular_file(sheet_file));
     vgakit::IndexedImage sheet;
     std::string error;
-    ASSERT_TRUE(vgakit::read_indexed_png(out + "/sheet.png", sheet, error)) << error;
+    ASSERT_TRUE(vgakit::read_indexed_png(sheet_file, sheet, error)) << error;
     EXPECT_EQ(sheet.width, 24u);  // 2 cells of 12 x 9
     EXPECT_EQ(sheet.height, 18u);
     EXPECT_EQ(sheet.pixels[0], frames[0][4]);
     EXPECT_EQ(sheet.pixels[12], frames[1][4]);
     EXPECT_EQ(sheet.pixels[9 * 24 + 11], frames[2][4 + 11]);
     EXPECT_EQ(sheet.pixels[9 * 24 + 12], 0);
+    // Colour 0 is transparent in what spr2png writes, every other colour opaque.
+    for (const std::string& png : {sheet_file, out + "/sprite-03.png"}) {
+        SCOPED_TRACE(png);
+        vgakit::Picture picture;
+        ASSERT_TRUE(vgakit::read_picture(png, picture, error)) << error;
+        ASSERT_EQ(picture.index.pixels.size() * 4, picture.rgba.rgba.size());
+        for (std::size_t i = 0; i < picture.index.pixels.size(); ++i)
+            ASSERT_EQ(picture.rgba.rgba[4 * i + 3], picture.index.pixels[i] == 0 ? 0 : 255) << "pixel " << i;
+    }
 
     r = run("vgakit", {"info", gappy});
     EXPECT_EQ(r.status, 0);

@@ -14,4 +14,14 @@ void fail_allocation(long n);
 // Blocks the toolkit has allocated and krofreeblock / krofreesprites have not freed yet.
 long live_blocks();
 
+// While on, every block is allocated with kGuardBytes more bytes after its pixels, set to
+// kGuardByte, so that a write past a block's end shows in a release build too (without
+// the address sanitizer). kro::reset() turns it off.
+inline constexpr int kGuardBytes = 64;
+inline constexpr unsigned char kGuardByte = 0xA5;
+void guard_allocations(bool on);
+// Whether the guard bytes after b's pixels are as they were made (b allocated with the
+// guard on).
+bool guard_intact(const unsigned char* b);
+
 }  // namespace kro::testing

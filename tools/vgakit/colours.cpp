@@ -5,21 +5,11 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "pc.h"
-
 namespace vgakit {
 
 namespace {
 
 constexpr int kOpaque = 128;  // alpha from which a sprite's pixel is drawn
-
-// The 8-bit colours the screen shows for a palette.
-std::array<std::array<std::uint8_t, 3>, 256> shown(const Palette6& palette) {
-    std::array<std::array<std::uint8_t, 3>, 256> out{};
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) out[i][c] = pc::dac_to_8bit(palette[i][c]);
-    return out;
-}
 
 // A pixel's colour as mapping takes it: a sprite's transparent pixel has none (false).
 bool pixel_colour(const std::uint8_t* p, bool sprite, int out[3]) {
@@ -34,7 +24,8 @@ bool pixel_colour(const std::uint8_t* p, bool sprite, int out[3]) {
 
 class Nearest {
 public:
-    Nearest(const Palette6& palette, int first) : colours_(shown(palette)), first_(first) {}
+    Nearest(const Palette6& palette, int first)
+        : colours_(shown_palette(reinterpret_cast<const std::uint8_t*>(palette.data()))), first_(first) {}
     std::uint8_t operator()(const std::uint8_t rgb[3]) {
         const std::uint32_t key = std::uint32_t{rgb[0]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[2];
         // Pictures repeat their colours: the search of 256 entries is done once for each.
@@ -50,7 +41,7 @@ public:
     const std::uint8_t* colour(int index) const { return colours_[index].data(); }
 
 private:
-    std::array<std::array<std::uint8_t, 3>, 256> colours_;
+    Palette8 colours_;
     int first_;
     std::unordered_map<std::uint32_t, std::uint8_t> cache_;
 };
@@ -98,16 +89,22 @@ std::vector<std::uint8_t> map_to_palette(const RgbaImage& image, const Palette6&
     return out;
 }
 
-bool choose_palette(const std::vector<const RgbaImage*>& pictures, const Fitting& fitting, Palette6& palette,
-                    std::string& error) {
+namespace {
+
+using Counts = std::unordered_map<std::uint32_t, unsigned>;
+
+// How often each colour of image occurs, as mapping takes its pixels.
+void count_colours(const RgbaImage& image, bool sprite, Counts& counts) {
+    for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+        int c[3];
+        if (!pixel_colour(image.rgba.data() + i, sprite, c)) continue;
+        ++counts[static_cast<std::uint32_t>(c[0] << 16 | c[1] << 8 | c[2])];
+    }
+}
+
+// The palette libimagequant chooses for the counted colours, in entries first..255.
+bool quantize(const Counts& counts, int first, Palette6& palette, std::string& error) {
     palette = {};
-    std::unordered_map<std::uint32_t, unsigned> counts;
-    for (const RgbaImage* image : pictures)
-        for (std::size_t i = 0; i + 3 < image->rgba.size(); i += 4) {
-            int c[3];
-            if (!pixel_colour(image->rgba.data() + i, fitting.sprite, c)) continue;
-            ++counts[static_cast<std::uint32_t>(c[0] << 16 | c[1] << 8 | c[2])];
-        }
     if (counts.empty()) return true;  // nothing drawn: any palette will do
     std::vector<liq_histogram_entry> entries;
     entries.reserve(counts.size());
@@ -122,7 +119,6 @@ bool choose_palette(const std::vector<const RgbaImage*>& pictures, const Fitting
         return ka < kb;
     });
 
-    const int first = fitting.sprite ? 1 : 0;
     liq_attr* attr = liq_attr_create();
     if (!attr) {
         error = "out of memory choosing a palette";
@@ -149,6 +145,23 @@ bool choose_palette(const std::vector<const RgbaImage*>& pictures, const Fitting
     liq_attr_destroy(attr);
     if (status != LIQ_OK) error = "cannot choose a palette (libimagequant error " + std::to_string(status) + ")";
     return status == LIQ_OK;
+}
+
+}  // namespace
+
+bool choose_palette(const std::vector<const RgbaImage*>& pictures, const Fitting& fitting, Palette6& palette,
+                    std::string& error) {
+    Counts counts;
+    for (const RgbaImage* image : pictures) count_colours(*image, fitting.sprite, counts);
+    return quantize(counts, fitting.sprite || fitting.keep_black ? 1 : 0, palette, error);
+}
+
+bool choose_scene_palette(const std::vector<const RgbaImage*>& frames, const RgbaImage& background, Palette6& palette,
+                          std::string& error) {
+    Counts counts;
+    for (const RgbaImage* image : frames) count_colours(*image, true, counts);
+    count_colours(background, false, counts);
+    return quantize(counts, 1, palette, error);
 }
 
 bool uses_palette(const IndexedImage& image, const Palette6& palette) {
@@ -193,10 +206,11 @@ bool share_one_palette(const std::vector<Picture>& pictures) {
 bool fit_pictures(const std::vector<Picture>& pictures, const FitOptions& options, bool sprite, Palette6& palette,
                   std::vector<std::vector<std::uint8_t>>& indices, std::string& error) {
     indices.clear();
-    const Fitting fitting{sprite, options.dither};
+    const Fitting fitting{sprite, options.dither, options.keep_black};
     if (options.has_palette) {
         palette = options.palette;
-    } else if (!pictures.empty() && share_one_palette(pictures)) {
+    } else if (!pictures.empty() && share_one_palette(pictures) &&
+               (!options.keep_black || palette_of(pictures.front().index)[0] == std::array<std::uint8_t, 3>{0, 0, 0})) {
         palette = palette_of(pictures.front().index);
         for (const Picture& p : pictures) indices.push_back(p.index.pixels);
         return true;

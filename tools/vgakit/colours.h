@@ -26,6 +26,10 @@ struct Fitting {
     bool sprite = false;
     // Floyd-Steinberg error diffusion instead of the plain nearest colour.
     bool dither = false;
+    // A chosen palette leaves entry 0 black and chooses its colours in 1..255 (pixels may
+    // still map to the black of entry 0): pyramid shows entry 0 of the texture's palette
+    // around the pyramid.
+    bool keep_black = false;
 };
 
 // The distance of two 8-bit colours that mapping minimises: squared differences weighted
@@ -44,6 +48,14 @@ std::vector<std::uint8_t> map_to_palette(const RgbaImage& image, const Palette6&
 bool choose_palette(const std::vector<const RgbaImage*>& pictures, const Fitting& fitting, Palette6& palette,
                     std::string& error);
 
+// One palette for a scene of the sprite programs, whose background is shown with the
+// sprites' palette: the frames' opaque pixels and the background (alpha laid on black)
+// counted together, at most 255 colours in entries 1..255 and entry 0 black, which the
+// frames' transparent pixels take (the background may map to it too). False with a
+// message when the quantizer fails.
+bool choose_scene_palette(const std::vector<const RgbaImage*>& frames, const RgbaImage& background, Palette6& palette,
+                          std::string& error);
+
 // Whether an indexed picture already is in palette: every entry its pixels use holds the
 // same colour in 6 bits (its 8-bit value >> 2), so its indices can be kept as they are.
 bool uses_palette(const IndexedImage& image, const Palette6& palette);
@@ -60,13 +72,15 @@ struct FitOptions {
     bool has_palette = false;
     Palette6 palette{};  // with has_palette: the palette to map onto
     bool dither = false;
+    bool keep_black = false;  // --keep-black: entry 0 black (see Fitting)
 };
 
 // Brings pictures to one 256-colour palette, choosing for them all together:
 // - with options.has_palette, that palette; a picture that uses_palette keeps its indices,
 //   any other is mapped onto it;
 // - else, when every picture is indexed and each defines the same colours as the first
-//   in the entries both define, the first one's palette and every index as it is;
+//   in the entries both define (and, with keep_black, its entry 0 is black), the first
+//   one's palette and every index as it is;
 // - else a palette chosen for all of them (choose_palette), and each mapped onto it.
 // indices gets each picture's pixels in order. False with a message when no palette can
 // be chosen.

@@ -23,6 +23,8 @@ int cmd_png2pcx(const Args& args);
 int cmd_spr2png(const Args& args);
 int cmd_png2spr(const Args& args);
 int cmd_info(const Args& args);
+// Sprite frames and a background under one palette: DIR/anim.spr and DIR/lunar.pcx.
+int cmd_png2scene(const Args& args);
 
 // scene.cpp: the sprite programs' data. Writes anim.spr and lunar.pcx into dir.
 bool make_scene(const std::string& dir, std::string& error);
@@ -32,7 +34,7 @@ bool make_scene(const std::string& dir, std::string& error);
 // content. False with a one-line message naming the file.
 bool read_palette_file(const std::string& path, Palette6& palette, std::string& error);
 
-// Takes --palette FILE and --dither out of args (the other words stay, in order) and
+// Takes --palette FILE, --dither and --keep-black out of args (the other words stay, in order) and
 // loads the palette. Returns 0, 2 for a --palette without its file, or 1 when the file
 // gives no palette (the message already reported through failure).
 int take_fit_options(Args& args, FitOptions& options);

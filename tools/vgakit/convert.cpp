@@ -26,11 +26,12 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kRawTextureBytes = 768 + 256 * 256;
-constexpr std::size_t kPcxHeaderBytes = 128;
-constexpr std::size_t kSpriteHeaderBytes = 785;  // version, signature, palette, highest number
 constexpr long kMaxBlockPixels = kro::kMaxBlockBytes - 4;
 // No data file of ours comes near this; it keeps a wrong argument from filling memory.
 constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+// What the sprite programs take: 30 frames and a background of a whole screen.
+constexpr std::size_t kSceneFrames = 30;
+constexpr std::uint32_t kSceneWidth = 320, kSceneHeight = 200;
 // The largest sprite sheet spr2png writes.
 constexpr std::uint64_t kMaxSheetPixels = 1u << 26;
 
@@ -62,39 +63,25 @@ bool read_all(const std::string& path, Bytes& bytes, std::string& error) {
     return !failed;
 }
 
-int word(const Bytes& b, std::size_t at) {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)));
-}
-
 bool fits_block(long w, long h) { return w >= 1 && h >= 1 && w <= 32767 && h <= 32767 && w * h <= kMaxBlockPixels; }
 
 std::string size_text(long w, long h) { return std::to_string(w) + " x " + std::to_string(h); }
 
 // --- PCX ------------------------------------------------------------------------------
 
-struct PcxFacts {
-    int version = 0, encoding = 0, per_line = 0;
-    long width = 0, height = 0;
-    std::size_t palette_at = 0;  // where the 768 palette bytes begin
-};
-
 // Whether bytes are a 256-colour PCX picture that the toolkit loads exactly: a header it
 // accepts, rows that the data holds in full and the palette after them.
-bool check_pcx(const std::string& name, const Bytes& b, PcxFacts& facts, std::string& error) {
-    if (b.size() < kPcxHeaderBytes || b[0] != 10) {
+bool check_pcx(const std::string& name, const Bytes& b, kro::pcx_facts& facts, std::string& error) {
+    facts = kro::kroexaminepcx(b.data(), b.size());
+    if (!facts.whole_header || facts.manufacturer != 10) {
         error = name + ": not a PCX picture";
         return false;
     }
-    if (b[3] != 8 || b[65] != 1) {
-        error = name + ": a PCX picture of " + std::to_string(b[3]) + " bits per pixel in " + std::to_string(b[65]) +
-                " planes; only 256-colour pictures (8 bits, 1 plane) are supported";
+    if (facts.bits != 8 || facts.planes != 1) {
+        error = name + ": a PCX picture of " + std::to_string(facts.bits) + " bits per pixel in " +
+                std::to_string(facts.planes) + " planes; only 256-colour pictures (8 bits, 1 plane) are supported";
         return false;
     }
-    facts.version = b[1];
-    facts.encoding = b[2];
-    facts.per_line = word(b, 66) & 0xFFFF;
-    facts.width = long{word(b, 8)} - word(b, 4) + 1;
-    facts.height = long{word(b, 10)} - word(b, 6) + 1;
     if (facts.width < 1 || facts.height < 1) {
         error = name + ": the picture's extents are reversed (" + size_text(facts.width, facts.height) + ")";
         return false;
@@ -104,111 +91,56 @@ bool check_pcx(const std::string& name, const Bytes& b, PcxFacts& facts, std::st
                 std::to_string(kMaxBlockPixels) + " pixels)";
         return false;
     }
-    // Walk the rows by the loader's rules to find where the palette must start.
-    const long row_bytes = facts.per_line > facts.width ? facts.per_line : facts.width;
-    std::size_t pos = kPcxHeaderBytes;
-    for (long r = 0; r < facts.height; ++r) {
-        for (long x = 0; x < row_bytes;) {
-            if (pos >= b.size()) {
-                error = name + ": the file ends inside the picture data (row " + std::to_string(r) + ")";
-                return false;
-            }
-            const std::uint8_t code = b[pos++];
-            if (code >= 0xC0) {
-                if (pos >= b.size()) {
-                    error = name + ": the file ends inside the picture data (row " + std::to_string(r) + ")";
-                    return false;
-                }
-                ++pos;
-                x += code - 0xC0;
-            } else {
-                ++x;
-            }
-        }
+    if (facts.whole_rows < facts.height) {
+        error = name + ": the file ends inside the picture data (row " + std::to_string(facts.whole_rows) + ")";
+        return false;
     }
-    if (b.size() - pos < 769) {
+    if (!facts.whole_palette) {
         error = name + ": no 256-colour palette after the picture data";
         return false;
     }
-    if (b[pos] != 12) {
-        error = name + ": the byte after the picture data is " + std::to_string(b[pos]) + ", not the palette marker 12";
+    if (!facts.marker) {
+        error = name + ": the byte after the picture data is " + std::to_string(b[facts.data_end]) +
+                ", not the palette marker 12";
         return false;
     }
-    facts.palette_at = pos + 1;
     return true;
 }
 
 // --- Sprite files ---------------------------------------------------------------------
 
-struct SpriteFacts {
-    int version = 0, first = 0, highest = 0;
-    struct Image {
-        int number;
-        long width, height;
-    };
-    std::vector<Image> images;  // present sprites, in number order
-};
-
-bool has_sprite_signature(const Bytes& b) {
-    static const char sig[] = " sprite file ";
-    if (b.size() < 15) return false;
-    for (int i = 0; i < 13; ++i) {
-        int c = b[2 + i];
-        if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
-        if (c != sig[i]) return false;
-    }
-    return true;
-}
-
 // Whether bytes are a sprite file whose every record is whole and of a size a block holds.
-bool check_sprites(const std::string& name, const Bytes& b, SpriteFacts& facts, std::string& error) {
-    if (!has_sprite_signature(b)) {
+bool check_sprites(const std::string& name, const Bytes& b, kro::sprite_file_facts& facts, std::string& error) {
+    using stop = kro::sprite_file_facts::stop;
+    facts = kro::kroexaminesprites(b.data(), b.size());
+    if (!facts.signature) {
         error = name + ": not a sprite file (no \" Sprite File \" signature)";
         return false;
     }
-    if (b.size() < kSpriteHeaderBytes) {
+    if (!facts.whole_header) {
         error = name + ": the file ends inside its palette or before the highest sprite number";
         return false;
     }
-    facts.version = word(b, 0);
-    facts.first = facts.version <= 3 ? 1 : 0;
-    facts.highest = word(b, 783);
-    std::size_t pos = kSpriteHeaderBytes;
-    for (int n = facts.first; n <= facts.highest; ++n) {
-        const std::string which = "sprite " + std::to_string(n);
-        if (b.size() - pos < 2) {
-            error = name + ": the file ends before the record of " + which;
-            return false;
-        }
-        const int flag = word(b, pos);
-        pos += 2;
-        if (flag != 1) continue;
-        if (b.size() - pos < 4) {
-            error = name + ": the file ends inside the record of " + which;
-            return false;
-        }
-        const long w = word(b, pos), h = word(b, pos + 2);
-        pos += 4;
-        if (!fits_block(w, h)) {
-            error = name + ": " + which + " is " + size_text(w, h) + ", not a size a block holds";
-            return false;
-        }
-        if (b.size() - pos < static_cast<std::size_t>(w * h)) {
-            error = name + ": the file ends inside the pixels of " + which;
-            return false;
-        }
-        pos += static_cast<std::size_t>(w * h);
-        facts.images.push_back({n, w, h});
+    const std::string which = "sprite " + std::to_string(facts.stop_number);
+    switch (facts.stopped) {
+        case stop::none: return true;
+        case stop::before_record: error = name + ": the file ends before the record of " + which; break;
+        case stop::inside_record: error = name + ": the file ends inside the record of " + which; break;
+        case stop::bad_size:
+            error = name + ": " + which + " is " + size_text(facts.stop_width, facts.stop_height) +
+                    ", not a size a block holds";
+            break;
+        case stop::inside_pixels: error = name + ": the file ends inside the pixels of " + which; break;
     }
-    return true;
+    return false;
 }
 
 // --- PNG side -------------------------------------------------------------------------
 
 void palette_to_png(const kro::color* pal, IndexedImage& image) {
     image.palette_size = 256;
-    for (int i = 0; i < 256; ++i)
-        image.palette[i] = {pc::dac_to_8bit(pal[i].r), pc::dac_to_8bit(pal[i].g), pc::dac_to_8bit(pal[i].b)};
+    static_assert(sizeof(kro::color) == 3, "a kro::color is its three DAC values");
+    image.palette = shown_palette(reinterpret_cast<const std::uint8_t*>(pal));
 }
 
 void palette_to_kro(const Palette6& palette, kro::color* pal) {
@@ -226,12 +158,13 @@ Bytes block_of(std::uint32_t width, std::uint32_t height, const std::vector<std:
     return rec;
 }
 
-// Reads a PNG that fits a block.
+// Reads a PNG that fits a block (what holds any picture of the toolkit's).
 bool read_block_png(const std::string& path, Picture& picture, std::string& error) {
-    if (!read_picture(path, picture, error, static_cast<std::size_t>(kMaxBlockPixels))) return false;
+    if (!read_picture(path, picture, error)) return false;
     if (!fits_block(picture.rgba.width, picture.rgba.height)) {
         error = path + ": " + size_text(picture.rgba.width, picture.rgba.height) +
-                " pixels; a side of more than 32767 does not fit a block";
+                " pixels is too large: a picture holds at most " + std::to_string(kMaxBlockPixels) +
+                " pixels, a side at most 32767 (a whole screen is 320 x 200)";
         return false;
     }
     return true;
@@ -264,7 +197,7 @@ bool read_palette_file(const std::string& path, Palette6& palette, std::string& 
         palette = palette_of(image);
         return true;
     }
-    if (has_sprite_signature(bytes)) {
+    if (kro::kroexaminesprites(bytes.data(), bytes.size()).signature) {
         // The palette as the sprite loader gives it, from a header that holds it whole.
         if (bytes.size() < 15 + 768) {
             error = path + ": the sprite file ends inside its palette";
@@ -274,9 +207,9 @@ bool read_palette_file(const std::string& path, Palette6& palette, std::string& 
         return true;
     }
     if (!bytes.empty() && bytes[0] == 10) {
-        PcxFacts facts;
+        kro::pcx_facts facts;
         if (!check_pcx(path, bytes, facts, error)) return false;
-        for (int i = 0; i < 768; ++i) palette[i / 3][i % 3] = bytes[facts.palette_at + i] >> 2;
+        for (int i = 0; i < 768; ++i) palette[i / 3][i % 3] = bytes[facts.data_end + 1 + i] >> 2;
         return true;
     }
     if (bytes.size() == kRawTextureBytes) {
@@ -296,6 +229,8 @@ int take_fit_options(Args& args, FitOptions& options) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--dither") {
             options.dither = true;
+        } else if (args[i] == "--keep-black") {
+            options.keep_black = true;
         } else if (args[i] == "--palette") {
             if (i + 1 == args.size()) return 2;
             palette_file = args[++i];
@@ -308,6 +243,9 @@ int take_fit_options(Args& args, FitOptions& options) {
     if (!palette_given) return 0;
     std::string error;
     if (!read_palette_file(palette_file, options.palette, error)) return failure(error);
+    // A given palette is used as it is: one whose entry 0 is a colour cannot keep it black.
+    if (options.keep_black && options.palette[0] != std::array<std::uint8_t, 3>{0, 0, 0})
+        return failure(palette_file + ": entry 0 of its palette is not black, which --keep-black asks for");
     options.has_palette = true;
     return 0;
 }
@@ -316,7 +254,7 @@ int cmd_pcx2png(const Args& args) {
     if (args.size() != 2) return usage("pcx2png IN.pcx OUT.png");
     Bytes bytes;
     std::string error;
-    PcxFacts facts;
+    kro::pcx_facts facts;
     if (!read_all(args[0], bytes, error) || !check_pcx(args[0], bytes, facts, error)) return failure(error);
     kro::color pal[256];
     kro::block b = kro::kroloadpcx256(args[0].c_str(), pal);
@@ -332,7 +270,7 @@ int cmd_pcx2png(const Args& args) {
 }
 
 int cmd_png2pcx(const Args& args) {
-    const char* text = "png2pcx IN.png OUT.pcx [--palette FILE] [--dither]";
+    const char* text = "png2pcx IN.png OUT.pcx [--palette FILE] [--dither] [--keep-black]";
     Args words = args;
     FitOptions options;
     if (const int status = take_fit_options(words, options); status != 0) return status == 2 ? usage(text) : status;
@@ -351,25 +289,34 @@ int cmd_png2pcx(const Args& args) {
 }
 
 int cmd_spr2png(const Args& args) {
-    const char* text = "spr2png IN.spr OUTDIR [--sheet]";
+    const char* text = "spr2png IN.spr OUTDIR | spr2png IN.spr --sheet OUT.png";
     std::vector<std::string> words;
+    std::string sheet_file;
     bool sheet = false;
-    for (const auto& a : args) {
-        if (a == "--sheet") sheet = true;
-        else if (a.size() > 1 && a[0] == '-') return usage(text);
-        else words.push_back(a);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--sheet") {
+            if (sheet || i + 1 == args.size()) return usage(text);
+            sheet = true;
+            sheet_file = args[++i];
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return usage(text);
+        } else {
+            words.push_back(args[i]);
+        }
     }
-    if (words.size() != 2) return usage(text);
+    if (words.size() != (sheet ? 1u : 2u)) return usage(text);
     const std::string& in = words[0];
-    const std::string& dir = words[1];
+    const std::string dir = sheet ? std::string() : words[1];
     Bytes bytes;
     std::string error;
-    SpriteFacts facts;
+    kro::sprite_file_facts facts;
     if (!read_all(in, bytes, error) || !check_sprites(in, bytes, facts, error)) return failure(error);
     if (facts.images.empty()) return failure(in + ": the file holds no images");
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return failure("cannot create " + dir + ": " + ec.message());
+    if (!sheet) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir, ec);
+        if (ec) return failure("cannot create " + dir + ": " + ec.message());
+    }
 
     kro::color pal[256];
     std::vector<kro::block> sprites(static_cast<std::size_t>(facts.highest) + 1, nullptr);
@@ -392,7 +339,7 @@ int cmd_spr2png(const Args& args) {
             image.pixels.assign(b + 4, b + 4 + im.width * im.height);
             char file[32];
             std::snprintf(file, sizeof file, "sprite-%02d.png", im.number);
-            if (!write_indexed_png(dir + "/" + file, image, true, error)) return failure(error);
+            if (!write_indexed_png(dir + "/" + file, image, true, error, true)) return failure(error);
         }
         return 0;
     }
@@ -422,7 +369,7 @@ int cmd_spr2png(const Args& args) {
             std::memcpy(image.pixels.data() + (y0 + static_cast<std::uint64_t>(y)) * image.width + x0,
                         b + 4 + y * im.width, static_cast<std::size_t>(im.width));
     }
-    if (!write_indexed_png(dir + "/sheet.png", image, true, error)) return failure(error);
+    if (!write_indexed_png(sheet_file, image, true, error, true)) return failure(error);
     return 0;
 }
 
@@ -470,24 +417,83 @@ int cmd_png2spr(const Args& args) {
     return 0;
 }
 
+int cmd_png2scene(const Args& args) {
+    const char* text = "png2scene DIR --background BG.png FRAME.png... [--dither]";
+    std::string dir, background_file;
+    Args frame_files;
+    bool dither = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--background") {
+            if (!background_file.empty() || i + 1 == args.size()) return usage(text);
+            background_file = args[++i];
+        } else if (args[i] == "--dither") {
+            dither = true;
+        } else if (args[i].size() > 1 && args[i][0] == '-') {
+            return usage(text);
+        } else if (dir.empty()) {
+            dir = args[i];
+        } else {
+            frame_files.push_back(args[i]);
+        }
+    }
+    if (dir.empty() || background_file.empty() || frame_files.empty()) return usage(text);
+    if (frame_files.size() < kSceneFrames)
+        return failure(std::to_string(frame_files.size()) + " frame" + (frame_files.size() == 1 ? "" : "s") +
+                       "; the sprite programs animate " + std::to_string(kSceneFrames) + " (images 0..29)");
+
+    std::string error;
+    Picture background;
+    if (!read_picture(background_file, background, error)) return failure(error);
+    if (background.rgba.width != kSceneWidth || background.rgba.height != kSceneHeight)
+        return failure(background_file + ": " + size_text(background.rgba.width, background.rgba.height) +
+                       " pixels; the background is a whole screen, 320 x 200");
+    std::vector<Picture> frames(frame_files.size());
+    for (std::size_t k = 0; k < frames.size(); ++k)
+        if (!read_block_png(frame_files[k], frames[k], error)) return failure(error);
+
+    // The programs show the background with the sprite file's palette: one for both.
+    std::vector<const RgbaImage*> frame_pixels;
+    for (const Picture& f : frames) frame_pixels.push_back(&f.rgba);
+    Palette6 palette;
+    if (!choose_scene_palette(frame_pixels, background.rgba, palette, error)) return failure(error);
+    kro::color pal[256];
+    palette_to_kro(palette, pal);
+
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return failure("cannot create " + dir + ": " + ec.message());
+    std::vector<Bytes> records;
+    for (const Picture& f : frames)
+        records.push_back(block_of(f.rgba.width, f.rgba.height, map_to_palette(f.rgba, palette, {true, dither})));
+    std::vector<kro::block> sprites;
+    for (Bytes& r : records) sprites.push_back(r.data());
+    const std::string sprite_file = dir + "/anim.spr", picture_file = dir + "/lunar.pcx";
+    if (!kro::krosavesprites(sprite_file.c_str(), pal, sprites.data(), 0, static_cast<std::int16_t>(sprites.size() - 1),
+                             4))
+        return failure("cannot write " + sprite_file);
+    Bytes picture = block_of(kSceneWidth, kSceneHeight, map_to_palette(background.rgba, palette, {false, dither}));
+    if (!kro::krosavepcx256(picture_file.c_str(), picture.data(), pal)) return failure("cannot write " + picture_file);
+    return 0;
+}
+
 int cmd_info(const Args& args) {
     if (args.size() != 1) return usage("info FILE");
     const std::string& name = args[0];
     Bytes bytes;
     std::string error;
     if (!read_all(name, bytes, error)) return failure(error);
-    if (has_sprite_signature(bytes)) {
-        SpriteFacts facts;
+    if (kro::kroexaminesprites(bytes.data(), bytes.size()).signature) {
+        kro::sprite_file_facts facts;
         if (!check_sprites(name, bytes, facts, error)) return failure(error);
         std::printf("%s: sprite file, version %d, sprite numbers %d..%d, %zu image%s\n", name.c_str(), facts.version,
                     facts.first, facts.highest, facts.images.size(), facts.images.size() == 1 ? "" : "s");
-        for (const auto& im : facts.images) std::printf("  sprite %d: %ld x %ld\n", im.number, im.width, im.height);
+        for (const auto& im : facts.images) std::printf("  sprite %d: %d x %d\n", im.number, im.width, im.height);
         return 0;
     }
     if (!bytes.empty() && bytes[0] == 10) {
-        PcxFacts facts;
+        kro::pcx_facts facts;
         if (!check_pcx(name, bytes, facts, error)) return failure(error);
-        std::printf("%s: PCX picture, version %d, %ld x %ld, 256 colours, %d bytes per line%s\n", name.c_str(),
+        std::printf("%s: PCX picture, version %d, %d x %d, 256 colours, %d bytes per line%s\n", name.c_str(),
                     facts.version, facts.width, facts.height, facts.per_line,
                     facts.encoding == 1 ? "" : " (encoding field not 1; decoded as run-length all the same)");
         return 0;

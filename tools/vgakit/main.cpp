@@ -29,13 +29,19 @@ struct Command {
 
 const Command commands[] = {
     {"make-data", cmd_make_data, "make-data DIR            write tmap.raw, anim.spr and lunar.pcx into DIR"},
-    {"png2raw", cmd_png2raw, "png2raw IN.png OUT.raw [--palette FILE] [--dither]   a 256 x 256 PNG as a raw texture"},
+    {"png2raw", cmd_png2raw,
+     "png2raw IN.png OUT.raw [--palette FILE] [--dither] [--keep-black]   a 256 x 256 PNG as a raw texture"},
     {"raw2png", cmd_raw2png, "raw2png IN.raw OUT.png   a raw texture as an indexed PNG"},
     {"pcx2png", cmd_pcx2png, "pcx2png IN.pcx OUT.png   a 256-colour PCX picture as an indexed PNG"},
-    {"png2pcx", cmd_png2pcx, "png2pcx IN.png OUT.pcx [--palette FILE] [--dither]   a PNG as a 256-colour PCX picture"},
-    {"spr2png", cmd_spr2png, "spr2png IN.spr OUTDIR [--sheet]   sprite images as PNG files"},
+    {"png2pcx", cmd_png2pcx,
+     "png2pcx IN.png OUT.pcx [--palette FILE] [--dither] [--keep-black]   a PNG as a 256-colour PCX picture"},
+    {"spr2png", cmd_spr2png,
+     "spr2png IN.spr OUTDIR | --sheet OUT.png   sprite images as PNG files (colour 0 transparent), or one sheet"},
     {"png2spr", cmd_png2spr,
      "png2spr OUT.spr FRAME.png... [--version V] [--palette FILE] [--dither]   a sprite file from PNG frames"},
+    {"png2scene", cmd_png2scene,
+     "png2scene DIR --background BG.png FRAME.png... [--dither]   frames and a 320 x 200 background under one palette "
+     "as DIR/anim.spr and DIR/lunar.pcx"},
     {"info", cmd_info, "info FILE                what a raw texture, PCX picture or sprite file holds"},
 };
 

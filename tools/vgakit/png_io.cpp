@@ -9,10 +9,18 @@
 #include <memory>
 #include <new>
 
+#include "pc.h"
 #include "png_handlers.h"
 #include "pngio.h"
 
 namespace vgakit {
+
+Palette8 shown_palette(const std::uint8_t* dac) {
+    Palette8 out{};
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) out[i][c] = pc::dac_to_8bit(dac[i * 3 + c]);
+    return out;
+}
 
 namespace {
 
@@ -53,7 +61,8 @@ bool decode(png_structp png, png_infop info, const std::string& name, IndexedIma
         return false;
     }
     if (static_cast<std::size_t>(width) * height > max_pixels) {
-        error = name + ": " + std::to_string(width) + " x " + std::to_string(height) + " is too large";
+        error = name + ": " + std::to_string(width) + " x " + std::to_string(height) + " is too large (at most " +
+                std::to_string(max_pixels) + " pixels)";
         return false;
     }
     if (!png_get_PLTE(png, info, &plte, &plte_size)) plte_size = 0;
@@ -178,7 +187,8 @@ bool read_picture_memory(const std::uint8_t* data, std::size_t size, const std::
     if (image.width == 0 || image.height == 0) return fail("no pixels");
     if (static_cast<std::size_t>(image.width) * image.height > max_pixels) {
         png_image_free(&image);
-        error = name + ": " + std::to_string(image.width) + " x " + std::to_string(image.height) + " is too large";
+        error = name + ": " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                " is too large (at most " + std::to_string(max_pixels) + " pixels)";
         return false;
     }
     image.format = PNG_FORMAT_RGBA;
@@ -204,7 +214,8 @@ bool read_picture(const std::string& path, Picture& picture, std::string& error,
     return read_picture_memory(bytes.data(), bytes.size(), path, picture, error, max_pixels);
 }
 
-bool write_indexed_png(const std::string& path, const IndexedImage& image, bool sbit6, std::string& error) {
+bool write_indexed_png(const std::string& path, const IndexedImage& image, bool sbit6, std::string& error,
+                       bool transparent_0) {
     if (image.pixels.size() != std::size_t{image.width} * image.height) {
         error = "cannot write " + path + ": empty or inconsistent picture";
         return false;
@@ -215,6 +226,7 @@ bool write_indexed_png(const std::string& path, const IndexedImage& image, bool 
     for (std::uint32_t y = 0; y < image.height; ++y) rows[y] = image.pixels.data() + std::size_t{y} * image.width;
     pngio::Extras extras;
     if (sbit6) extras.sbit = 6;
+    extras.transparent_0 = transparent_0;
     return pngio::write_indexed(path, image.width, image.height, rows.data(), palette, 256, extras, error);
 }
 

@@ -10,12 +10,15 @@
 
 namespace vgakit {
 
+// 256 entries of 8-bit r, g, b.
+using Palette8 = std::array<std::array<std::uint8_t, 3>, 256>;
+
 // An 8-bit indexed picture: one palette index per pixel, row-major, and its palette as
 // 8-bit r, g, b (entries past palette_size are 0).
 struct IndexedImage {
     std::uint32_t width = 0, height = 0;
     std::vector<std::uint8_t> pixels;
-    std::array<std::array<std::uint8_t, 3>, 256> palette{};
+    Palette8 palette{};
     int palette_size = 0;
 };
 
@@ -37,6 +40,11 @@ struct Picture {
 // 8 bits to the 6 of a DAC value by dropping the low two (the way back is pc::dac_to_8bit).
 inline std::uint8_t eight_to_six(std::uint8_t v) { return static_cast<std::uint8_t>(v >> 2); }
 
+// The 8-bit colours the screen shows for a palette of 768 6-bit DAC values (r, g, b of
+// entries 0..255, as the data files, kro::color arrays and the DAC hold them), each value
+// widened with pc::dac_to_8bit.
+Palette8 shown_palette(const std::uint8_t* dac);
+
 // Reads an indexed PNG (bit depth 1, 2, 4 or 8; smaller depths are unpacked to one byte
 // a pixel). Any other kind of PNG, a damaged file, or one larger than max_pixels fails
 // with a one-line message naming the file.
@@ -52,7 +60,9 @@ bool read_picture(const std::string& path, Picture& picture, std::string& error,
 bool read_picture_memory(const std::uint8_t* data, std::size_t size, const std::string& name, Picture& picture,
                          std::string& error, std::size_t max_pixels = 1u << 24);
 // Writes an 8-bit indexed PNG with a 256-entry palette; with sbit6, an sBIT chunk of 6
-// (palettes that came from 6-bit DAC values).
-bool write_indexed_png(const std::string& path, const IndexedImage& image, bool sbit6, std::string& error);
+// (palettes that came from 6-bit DAC values); with transparent_0, a tRNS chunk that makes
+// entry 0 transparent (a sprite's colour 0).
+bool write_indexed_png(const std::string& path, const IndexedImage& image, bool sbit6, std::string& error,
+                       bool transparent_0 = false);
 
 }  // namespace vgakit

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "commands.h"
-#include "pc.h"
 #include "png_io.h"
 
 namespace vgakit {
@@ -154,7 +153,7 @@ bool make_texture(const std::string& dir, std::string& error) {
 }
 
 int cmd_png2raw(const Args& args) {
-    const char* text = "png2raw IN.png OUT.raw [--palette FILE] [--dither]";
+    const char* text = "png2raw IN.png OUT.raw [--palette FILE] [--dither] [--keep-black]";
     Args words = args;
     FitOptions options;
     if (const int status = take_fit_options(words, options); status != 0) return status == 2 ? usage(text) : status;
@@ -194,8 +193,7 @@ int cmd_raw2png(const Args& args) {
     image.width = kSide;
     image.height = kSide;
     image.palette_size = 256;
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) image.palette[i][c] = pc::dac_to_8bit(raw[i * 3 + c]);
+    image.palette = shown_palette(raw.data());
     image.pixels.assign(raw.begin() + kPaletteBytes, raw.begin() + kRawBytes);
     std::string error;
     if (!write_indexed_png(args[1], image, true, error)) return failure(error);

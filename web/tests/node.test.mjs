@@ -5,7 +5,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
 
+import {spawnSync} from 'node:child_process';
+import {fileURLToPath} from 'node:url';
+
 import {CASES, CLOCK, dumpDifference, nativeData, nativeDump, runNative, runNode, site, tmp} from './support.mjs';
+
+const standin = path.join(path.dirname(fileURLToPath(import.meta.url)), 'page-standin.cjs');
 
 for (const {name, keys, run} of CASES) {
   test(`${name} under node, ${run} run: the native dump`, () => {
@@ -16,6 +21,38 @@ for (const {name, keys, run} of CASES) {
     assert.equal(dumpDifference(fs.readFileSync(out), nativeDump(name, keys)), null);
   });
 }
+
+// With a page's hooks the module runs on the page backend, whose yields unwind and rewind
+// the program's stack: a function on that path missing from the ASYNCIFY list fails at
+// the first one. Paced at 500 frames/s, every frame that is ahead of its deadline yields.
+for (const {name, keys} of CASES.filter((c) => c.run === 'short')) {
+  test(`${name} with a stand-in page: it yields, and ends on the native dump`, () => {
+    const out = path.join(tmp, `${name}-standin.dump`);
+    const r = spawnSync(process.execPath, [standin, path.join(site, `${name}.js`), '500', '--keys', keys, '--clock',
+      String(CLOCK), '--data', path.join(site, 'data'), '--dump', out], {encoding: 'utf8', cwd: tmp, timeout: 60000});
+    assert.equal(r.status, 0, r.stderr);
+    const result = JSON.parse(r.stdout);
+    assert.equal(result.status, 0, r.stderr);
+    // The last draw is the final frame's; any before it came with a yield.
+    assert.ok(result.draws >= 2, `no yield: ${r.stdout}`);
+    assert.equal(dumpDifference(fs.readFileSync(out), nativeDump(name, keys)), null);
+  });
+}
+
+// The module's memory grows as the native heap does: a key log of a million keys is read
+// whole before the run starts.
+test('under node, a replay of a million keys: the native dump', () => {
+  const log = path.join(tmp, 'million.keys');
+  const keys = Array.from({length: 1000000}, (_, i) => `key ${i + 1} 32`).join('\n');
+  fs.writeFileSync(log, `mode13 keys 1\nprogram flatpoly\nclock 1\n${keys}\nend 1000000\n`);
+  const args = (out) => ['--headless', '--replay', log, '--dump', out];
+  const native = runNative('flatpoly', args(path.join(tmp, 'million.native')));
+  assert.equal(native.status, 0, native.stderr);
+  const r = runNode('flatpoly', args(path.join(tmp, 'million.node')));
+  assert.equal(r.status, 0, r.stderr);
+  assert.equal(dumpDifference(fs.readFileSync(path.join(tmp, 'million.node')),
+      fs.readFileSync(path.join(tmp, 'million.native'))), null);
+});
 
 // Relative paths are node's working directory's, as for the native executable.
 test('under node, --data and --dump relative to the working directory', () => {

@@ -1,0 +1,25 @@
+#!/bin/sh
+# web_kit_test.sh NATIVE_BUILD WEB_BUILD: installs the browser build into a fresh prefix (the
+# site and the kit built for the browser), builds a copy of examples/palettecycle outside the
+# tree against it with emcmake, and runs the module under node from an unrelated directory:
+# its dump must be the native build's palettecycle's.
+set -eu
+native=$(cd "$1" && pwd); web=$(cd "$2" && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+cmake --install "$web" --prefix "$tmp/prefix" >"$tmp/install.log" || { cat "$tmp/install.log"; exit 1; }
+for f in play.html palettecycle.js palettecycle.wasm data/tmap.raw; do
+  [ -f "$tmp/prefix/share/mode13/site/$f" ] || { echo "the installed site has no $f"; exit 1; }
+done
+cp -R "$source_dir/examples/palettecycle" "$tmp/src"
+# Emscripten's toolchain looks for packages under CMAKE_FIND_ROOT_PATH only.
+emcmake cmake -S "$tmp/src" -B "$tmp/build" -DCMAKE_FIND_ROOT_PATH="$tmp/prefix" -DCMAKE_BUILD_TYPE=Release \
+  >"$tmp/configure.log" 2>&1 || { cat "$tmp/configure.log"; exit 1; }
+cmake --build "$tmp/build" >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log"; exit 1; }
+mkdir "$tmp/elsewhere"
+"$native/bin/palettecycle" --headless --keys 100 --dump "$tmp/want.bin"
+(cd "$tmp/elsewhere" && node "$tmp/build/palettecycle.js" --headless --keys 100 --dump "$tmp/got.bin") ||
+  { echo "the out-of-tree palettecycle.js failed under node"; exit 1; }
+cmp "$tmp/want.bin" "$tmp/got.bin" || { echo "the out-of-tree palettecycle.js drew something else"; exit 1; }
+echo "a program outside the tree builds on the installed browser kit and runs under node"

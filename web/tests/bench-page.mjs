@@ -1,0 +1,50 @@
+// The programs on the page in headless Chromium, for scripts/bench --web (not a test):
+//   node web/tests/bench-page.mjs SITE frames NAME KEYS [NAME KEYS...]
+//     one line per program: NAME and its frames/s on the page, unpaced (fps=0), read from
+//     the program's own --bench line
+//   node web/tests/bench-page.mjs SITE first NAME [NAME...]
+//     one line per program: NAME and the milliseconds from navigation to its first frame
+//     on the canvas, with the browser's cache off (every file fetched afresh)
+import {serve} from '../serve.mjs';
+import {launch} from './browser.mjs';
+
+const DEADLINE = 300000;  // ms for one run
+const [site, mode, ...rest] = process.argv.slice(2);
+if (!site || !['frames', 'first'].includes(mode) || rest.length === 0 || (mode === 'frames' && rest.length % 2)) {
+  console.error('usage: node bench-page.mjs SITE frames NAME KEYS [NAME KEYS...] | SITE first NAME [NAME...]');
+  process.exit(2);
+}
+const server = await serve(site, {port: 0});
+const base = `http://127.0.0.1:${server.address().port}/`;
+const browser = await launch();
+try {
+  if (mode === 'frames') {
+    for (let i = 0; i < rest.length; i += 2) {
+      const [name, keys] = [rest[i], rest[i + 1]];
+      const page = await browser.context.newPage();
+      const line = new Promise((resolve) => page.on('console', (m) => {
+        const got = m.text().match(/ ([0-9.]+) frames\/s/);
+        if (got) resolve(got[1]);
+      }));
+      await page.goto(`${base}play.html?program=${name}&keys=${keys}&clock=1000000000&fps=0&bench`);
+      await page.waitForFunction(() => window.mode13 && window.mode13.finished, null, {timeout: DEADLINE});
+      const status = await page.evaluate(async () => (await window.mode13.finished).status);
+      if (status !== 0) throw new Error(`${name} ended with status ${status}`);
+      console.log(name, await line);
+      await page.close();
+    }
+  } else {
+    for (const name of rest) {
+      const page = await browser.context.newPage();
+      const cdp = await browser.context.newCDPSession(page);
+      await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
+      await page.goto(`${base}play.html?program=${name}`);
+      await page.waitForFunction(() => window.mode13 && window.mode13.firstFrameAt !== null, null, {timeout: DEADLINE});
+      console.log(name, (await page.evaluate(() => window.mode13.firstFrameAt)).toFixed(1));
+      await page.close();
+    }
+  }
+} finally {
+  await browser.close();
+  server.close();
+}
