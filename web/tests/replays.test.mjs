@@ -109,6 +109,7 @@ test('twirl: keys pressed at chosen frames, its link in a fresh page, its keys f
   try {
     await pressAt(page, 20, [32]);
     await pressAt(page, 45, [0, 59]);
+    const at45 = await shown(page);
     assert.equal(await hook(page, 'seek', 52), 52);
     const at52 = await shown(page);
     const log = await hook(page, 'log');
@@ -122,8 +123,20 @@ test('twirl: keys pressed at chosen frames, its link in a fresh page, its keys f
     assert.equal(await hook(fresh, 'log'), log);
     assert.equal(dumpDifference(nativeFrame('twirl', log, 52), at52.dump), null, 'the native build');
 
-    // twirl reads one code a phase, so F1 ended two (at 45 and 46): one more key ends the run.
-    await pressAt(page, 60, [13]);
+    // Back before a key and on: the run goes on as it went, the key at 45 included.
+    assert.equal(await hook(page, 'seek', 44), 44);
+    await page.click('#step');
+    await pausedAt(page, 45);
+    assert.equal(dumpDifference((await shown(page)).dump, at45.dump), null, 'frame 45 again');
+    assert.equal(await hook(page, 'log'), log);
+    // A key pressed after going back is a new branch: the key at 45 is gone from the log.
+    await pressAt(page, 31, [32]);
+    await hook(page, 'play');
+    await page.waitForFunction(() => window.mode13.frame().number > 46, null, {timeout: DEADLINE});
+    await hook(page, 'pause');
+    assert.equal(await hook(page, 'log'), `mode13 keys 1\nprogram twirl\nclock ${CLOCK}\nkey 20 32\nkey 31 32\n`);
+    await pressAt(page, 40, [13]);
+    await pressAt(page, 50, [32]);  // the fourth phase's key ends the run
     await hook(page, 'play');
     const end = await finished(page);
     assert.equal(end.status, 0);
@@ -131,7 +144,7 @@ test('twirl: keys pressed at chosen frames, its link in a fresh page, its keys f
     assert.equal(download.suggestedFilename(), 'twirl.keys');
     const file = path.join(tmp, 'twirl.keys');
     await download.saveAs(file);
-    assert.match(fs.readFileSync(file, 'utf8'), /\nkey 45 0 59\nkey 60 13\nend 60\n$/);
+    assert.match(fs.readFileSync(file, 'utf8'), /\nkey 20 32\nkey 31 32\nkey 40 13\nkey 50 32\nend 50\n$/);
     assert.equal(dumpDifference(replayed('twirl', file), end.dump), null);
     assert.deepEqual(page.errors, []);
   } finally {
@@ -166,8 +179,13 @@ test('flatpoly: going to frame N is a fresh run stopped at N, and back from N + 
   try {
     await hook(page, 'pause');
     const log = await hook(page, 'log');
+    await page.evaluate(() => {
+      window.drawn = [];
+      window.addEventListener('mode13-frame', (e) => window.drawn.push(e.detail.number));
+    });
     assert.equal(await hook(page, 'seek', 40), 40);
     await pausedAt(page, 40);
+    assert.deepEqual(await page.evaluate(() => window.drawn), [40], 'the frames before 40 are not drawn');
     const at40 = await shown(page);
     assert.equal(dumpDifference(at40.dump, nativeFrame('flatpoly', log, 40)), null);
     await page.click('#step');
