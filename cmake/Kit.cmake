@@ -74,6 +74,11 @@ function(mode13_kit_install)
   get_property(headers GLOBAL PROPERTY MODE13_PUBLIC_HEADERS)
   install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/mode13)
   set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/mode13)
+  if(MODE13_WEB)
+    # The host's part of the list of functions instrumented for the page's yield, which
+    # mode13_add_program completes with the program's own.
+    install(FILES ${PROJECT_SOURCE_DIR}/web/async-path.txt DESTINATION ${package_dir}/files)
+  endif()
   # Files of the tree that the host's link options name (the browser build's ASYNCIFY
   # list and JavaScript glue) go with the package, and the installed options name them there.
   foreach(target ${targets})

@@ -1,20 +1,35 @@
-# mode13_add_program(NAME SOURCE...): an executable NAME from the sources, a program on the
-# emulated PC: its main() hands the program's own main to pc::run (<mode13/run.h>), and it
-# is linked with the host (the window, headless runs, capture) and the machine. Link the
-# drawing libraries it stands on yourself (mode13::krogfx, mode13::kro, mode13::tline).
+# mode13_add_program(NAME SOURCE... [ASYNC FUNCTION...]): an executable NAME from the sources,
+# a program on the emulated PC: its main() hands the program's own main to pc::run
+# (<mode13/run.h>), and it is linked with the host (the window, headless runs, capture) and
+# the machine. Link the drawing libraries it stands on yourself (mode13::krogfx, mode13::kro,
+# mode13::tline). For the browser, ASYNC names the program's functions besides its main()
+# that call kbhit or getch (as C++ names, e.g. "my::(anonymous namespace)::wait_key()"):
+# only those and the host's own path are instrumented for the page's yield.
 function(mode13_add_program name)
-  if(NOT ARGN)
+  cmake_parse_arguments(P "" "" "ASYNC" ${ARGN})
+  if(NOT P_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "mode13_add_program(${name}): no sources")
   endif()
-  add_executable(${name} ${ARGN})
+  add_executable(${name} ${P_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE mode13::host)
   if(MODE13_WINDOW_DIR)
     # Where the window module of this kit is, for a program that lives elsewhere: the host
     # looks there when there is none beside the program.
     set(where ${CMAKE_CURRENT_BINARY_DIR}/${name}_window_dir.cpp)
     file(GENERATE OUTPUT ${where}
-         CONTENT "// Made by mode13_add_program: the kit's window module.\nextern \"C\" const char mode13_window_dir[] = \"${MODE13_WINDOW_DIR}\";\n")
+         CONTENT "// Made by mode13_add_program: where the kit's window module is.\nextern \"C\" const char* mode13_window_dir() { return \"${MODE13_WINDOW_DIR}\"; }\n")
     target_sources(${name} PRIVATE ${where})
+  endif()
+  if(MODE13_ASYNC_HEAD)
+    # The browser kit's list of the host's path to the yield, and the program's own.
+    file(READ ${MODE13_ASYNC_HEAD} list)
+    foreach(f ${P_ASYNC})
+      string(APPEND list "${f}\n")
+    endforeach()
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}-async-path.txt)
+    file(GENERATE OUTPUT ${file} CONTENT "${list}")
+    target_link_options(${name} PRIVATE -sASYNCIFY_ONLY=@${file})
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${file})
   endif()
   target_compile_features(${name} PRIVATE cxx_std_20)
   target_compile_options(${name} PRIVATE -Wall -Wextra)

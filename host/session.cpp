@@ -36,9 +36,10 @@ void restore_text_mode() {
 // What the machine reports to during the run.
 class Session : public HostLink {
 public:
-    Session(const Options& options, RunParts& parts)
-        : options_(options), input_(parts.input), backend_(parts.backend->wants_frames() ? parts.backend : nullptr),
-          backend_modes_(parts.backend), could_run_(parts.could_run) {
+    Session(const Options& options, RunParts& parts, const char* name)
+        : name_(name), options_(options), input_(parts.input),
+          backend_(parts.backend->wants_frames() ? parts.backend : nullptr), backend_modes_(parts.backend),
+          could_run_(parts.could_run) {
         for (auto& r : parts.recorders) (r->wants_frames() ? recorders_ : end_only_).push_back(std::move(r));
         if (parts.clock) clock_ = *parts.clock;
         else if (options.clock) clock_ = *options.clock;
@@ -108,6 +109,7 @@ public:
     }
 
     std::string data_directory() override { return looked_in_; }
+    std::string program_name() override { return name_; }
 
     // The end captures: at the switch back to text mode, or when the program returns.
     void finish() {
@@ -153,6 +155,7 @@ private:
         }
     }
 
+    std::string name_;
     const Options& options_;
     Input* input_;
     Backend* backend_;                                  // null when it does nothing per frame
@@ -207,7 +210,7 @@ int run_session(const Options& options, const char* name, void (*program)(), Run
     std::vector<std::string> messages;
     std::chrono::steady_clock::time_point start, stop;
     try {
-        Session session(options, parts);
+        Session session(options, parts, name);
         std::string message;
         if (!session.open_key_log(name, message)) {
             print_message(name, message);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <deque>
+#include <vector>
 
 #include "pc.h"
 
@@ -13,11 +13,38 @@ namespace pc {
 
 namespace {
 
+// The keyboard FIFO: a vector and a read position. (A deque allocates as soon as it is
+// made, which for this static machine is before main, where running out of memory cannot
+// be reported.)
+class KeyFifo {
+public:
+    bool empty() const { return head_ == codes_.size(); }
+    std::size_t size() const { return codes_.size() - head_; }
+    void push(std::uint8_t code) { codes_.push_back(code); }
+    std::uint8_t pop() {
+        std::uint8_t code = codes_[head_++];
+        if (head_ == codes_.size()) clear();
+        else if (head_ >= 4096 && head_ * 2 >= codes_.size()) {
+            codes_.erase(codes_.begin(), codes_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+        return code;
+    }
+    void clear() {
+        codes_.clear();
+        head_ = 0;
+    }
+
+private:
+    std::vector<std::uint8_t> codes_;
+    std::size_t head_ = 0;
+};
+
 struct Machine {
     std::uint8_t video[kVideoBytes]{};
     Dac dac;
     int mode = kModeText;
-    std::deque<std::uint8_t> keys;
+    KeyFifo keys;
     int pushed_back = -1;
     std::uint32_t rand_state = 1;
     std::uint64_t frames = 0;
@@ -186,8 +213,7 @@ int getch() {
     }
     if (machine.keys.empty() && host) host->wait_for_key();
     if (machine.keys.empty()) fail(2, "getch: no key waiting and none can come");
-    std::uint8_t c = machine.keys.front();
-    machine.keys.pop_front();
+    std::uint8_t c = machine.keys.pop();
     return c;
 }
 
@@ -197,7 +223,7 @@ int ungetch(int c) {
     return machine.pushed_back;
 }
 
-void push_key(std::uint8_t code) { machine.keys.push_back(code); }
+void push_key(std::uint8_t code) { machine.keys.push(code); }
 std::size_t keys_waiting() { return machine.keys.size() + (machine.pushed_back >= 0 ? 1 : 0); }
 std::uint64_t frame_count() { return machine.frames; }
 
@@ -252,7 +278,8 @@ std::string printable(std::string_view text) {
 
 void warn(const std::string& message) {
     // One line whatever the message holds, written at once: the run goes on after it.
-    std::fprintf(stderr, "%s\n", printable(message).c_str());
+    const std::string name = host ? host->program_name() : std::string();
+    std::fprintf(stderr, "%s\n", printable(name.empty() ? message : name + ": " + message).c_str());
     std::fflush(stderr);
 }
 

@@ -190,12 +190,15 @@ public:
     // See data_path() and data_directory().
     virtual std::string data_path(const char* name) = 0;
     virtual std::string data_directory() = 0;
+    // The running program's name, which a warning line begins with (empty: none).
+    virtual std::string program_name() { return {}; }
 };
 
 // Attaches the host (null: none; the machine then runs alone, as in the unit tests).
 void attach(HostLink* host);
 // A warning that does not stop the program (a data file shorter than its format, say):
-// message as one line on stderr (printable()).
+// message as one line on stderr (printable()), after the program's name as a failure line
+// has it ("NAME: message"; the message alone with no host, or a host without a name).
 void warn(const std::string& message);
 
 // text as it may be shown on a terminal: every control byte (below 20h, 7Fh, a C1 control

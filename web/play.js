@@ -7,14 +7,8 @@
 'use strict';
 
 (function() {
-  // The data files each program reads (from data/, or the visitor's own).
-  var PROGRAMS = {
-    shadeline1: [], shadeline2: [], shadeline3: [], flatpoly: [], gouraud: [], gouraudclip: [],
-    twirl: ['tmap.raw'], pyramid: ['tmap.raw'],
-    fullpage: ['anim.spr', 'lunar.pcx'], dirtyrect: ['anim.spr', 'lunar.pcx'],
-  };
-  // The window's pace and speed steps: 70 frames/s (the mode's refresh rate) unless fps=
-  // says otherwise; halving stops at 1, doubling past 10000 is unlimited (0).
+  // The speed steps: halving stops at 1, doubling past 10000 is unlimited (0). The pace
+  // starts at the program's watching pace from programs.json unless fps= says otherwise.
   var DEFAULT_FPS = 70, MIN_FPS = 1, MAX_FPS = 10000;
 
   var $ = function(id) { return document.getElementById(id); };
@@ -30,6 +24,22 @@
   // work: {frames, ms} of the program's own time this run; onWork(frames, ms), when set,
   // hears each new stretch of it.
   var api = window.mode13 = {program: name, finished: null, runs: 0, firstFrameAt: null, work: null, onWork: null};
+  var embedded = params.get('embed') === '1';  // a run inside compare.html
+  // The programs' descriptions, data files and watching paces: one entry per program.
+  api.programs = fetch('programs.json').then(function(r) {
+    if (!r.ok) throw new Error('cannot load programs.json (is the site built?)');
+    return r.json();
+  });
+  var info = null;  // this program's entry
+  // Until the first run starts (programs.json and a link's log are read first), finished
+  // is a promise that follows it.
+  var settleFirst;
+  api.finished = new Promise(function(r) {
+    settleFirst = function(v) {
+      r(v);
+      settleFirst = function() {};
+    };
+  });
   // The module's files for the replays: the run's own log, and the log it plays.
   var LOG_FILE = '/tmp/run.keys', REPLAY_FILE = '/tmp/replay.keys';
 
@@ -41,7 +51,7 @@
   // The pace to show and keep; a value the host refuses is reported by the program.
   function parseFps(text) {
     var f = Number(text);
-    return text !== null && text !== '' && isFinite(f) && f >= 0 ? f : DEFAULT_FPS;
+    return text !== null && text !== '' && isFinite(f) && f >= 0 ? f : (info && info.pace) || DEFAULT_FPS;
   }
 
   // The host options of the URL, as the native executable takes them.
@@ -67,7 +77,6 @@
   var PLAIN = {Enter: 13, Escape: 27, Backspace: 8};
 
   function codesFor(e) {
-    if (e.key === 'Tab') return e.shiftKey ? [0, 15] : [9];
     if (PLAIN[e.key] !== undefined) return [PLAIN[e.key]];
     if (EXTENDED[e.key] !== undefined) return [0, EXTENDED[e.key]];
     if (e.ctrlKey && !e.altKey && /^Key[A-Z]$/.test(e.code)) return [e.code.charCodeAt(3) - 64];
@@ -89,8 +98,15 @@
     Array.prototype.push.apply(page.keys, codes);
   }
 
+  // A control with the focus takes its keys as on any page (Tab, Enter, Space); the
+  // program hears keys only while the canvas or the page itself has the focus.
+  function onControl(target) {
+    return !!(target && target.closest && target !== canvas &&
+              target.closest('button, input, select, textarea, a, summary, [contenteditable], [tabindex]'));
+  }
+
   document.addEventListener('keydown', function(e) {
-    if (e.target && e.target.tagName === 'INPUT') return;
+    if (onControl(e.target) || e.key === 'Tab') return;
     var paused = page && page.paused;
     if (e.key === 'Enter' && e.altKey) toggleFullscreen();
     else if (e.key === 'F9') setFps(slower(currentFps));
@@ -168,7 +184,7 @@
     frameDrawn(frame, pixels, dac);
     showFrameControls();
     if (page.paused) {
-      showControls();
+      showControls();  // the frame that pausing stopped at is the one now shown
       var waiting = page.onPaused.splice(0);
       waiting.forEach(function(f) { f(frame); });
     }
@@ -221,29 +237,78 @@
     }));
   }
 
+  // A chosen file is used from the next run (at once when none is running); "site's own"
+  // puts the site's copy back the same way.
   function offerOwnFiles(files) {
     files.forEach(function(f) {
+      var id = 'file-' + f.replace('.', '-');
       var label = document.createElement('label');
       label.textContent = 'Your own ' + f + ': ';
       var input = document.createElement('input');
       input.type = 'file';
-      input.id = 'file-' + f.replace('.', '-');
+      input.id = id;
+      var back = document.createElement('button');
+      back.id = id + '-site';
+      back.textContent = 'site\u2019s own';
+      back.title = 'Use the site\u2019s ' + f + ' again';
+      back.hidden = true;
+      function use(bytes, what) {
+        if (bytes) own[f] = bytes;
+        else delete own[f];
+        back.hidden = !bytes;
+        if (page && !page.ended) setStatus(what + ' is used from the next run.');
+        else start();
+      }
       input.onchange = function() {
         if (!input.files.length) return;
-        input.files[0].arrayBuffer().then(function(b) {
-          own[f] = new Uint8Array(b);
-          if (page && !page.ended) setStatus('Your ' + f + ' is used from the next run.');
-          else start();
-        });
+        input.files[0].arrayBuffer().then(function(b) { use(new Uint8Array(b), 'Your ' + f); });
+      };
+      back.onclick = function() {
+        input.value = '';
+        use(null, 'The site\u2019s ' + f);
       };
       label.appendChild(input);
       $('files').appendChild(label);
+      $('files').appendChild(back);
       $('files').appendChild(document.createTextNode(' '));
     });
   }
 
+  // The host's messages name its options (--frames); the visitor wrote them in the URL
+  // (frames=-5), so a line names them as they stand there.
+  function inUrlTerms(line) {
+    return line.replace(/--([a-z][a-z-]*)/g, function(whole, option) {
+      var v = params.get(option);
+      return v === null ? whole : option + '=' + v;
+    });
+  }
+  function showMessage(line) {
+    var li = document.createElement('li');
+    li.textContent = line;
+    $('messages').appendChild(li);
+    $('messages').hidden = false;
+  }
+
   // --- Runs -----------------------------------------------------------------------------------
   var factory = null;
+  // The module's code, fetched and compiled while its JavaScript and the data files load,
+  // rather than only once the JavaScript asks for it.
+  var compiled = null;
+  function compileModule() {
+    if (!compiled) {
+      var url = name + '.wasm';
+      compiled = (WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetch(url)) : Promise.reject())
+          .catch(function() {
+            // Served without the wasm type, or no streaming here: from the bytes.
+            return fetch(url).then(function(r) {
+              if (!r.ok) throw new Error('cannot load ' + url + ' (is the site built?)');
+              return r.arrayBuffer();
+            }).then(function(b) { return WebAssembly.compile(b); });
+          });
+      compiled.catch(function() { compiled = null; });  // a later run tries again
+    }
+    return compiled;
+  }
   function loadModule() {
     if (factory) return Promise.resolve(factory);
     return new Promise(function(resolve, reject) {
@@ -259,6 +324,9 @@
   var soonQueue = [];
   channel.port1.onmessage = function() { var f = soonQueue.shift(); if (f) f(); };
 
+  // The status of a run that broke (a wasm trap, an exception, a module that did not load).
+  var BROKE = -1;
+
   // Starts a run. how: {replay: a key log's text to play (null: the URL's options), file:
   // its name for the module's messages, stopAt: the frame to go to unseen and show paused,
   // base: the log of the run it continues (a seek; null: none), known: that run's frames}.
@@ -268,18 +336,28 @@
     how = how || {};
     if (!how.replay && page && !page.ended) return null;  // one fresh run at a time
     var replacing = !!(page && how.replay);
-    var files = PROGRAMS[name];
+    var files = info.data;
     if (runs === 0) currentFps = parseFps(params.get('fps'));
     runs++;
     var resolve;
     var finished = new Promise(function(r) { resolve = r; });
     var errors = [];
+    if (!replacing) {
+      $('messages').textContent = '';
+      $('messages').hidden = true;
+      api.keysTaken = 0;
+      api.work = {frames: 0, ms: 0};
+    }
     var mine = {
       keys: [], fps: currentFps, paused: false, steps: 0, frame: 0, ended: false, cancelled: false,
       module: null, base: how.base === undefined ? null : how.base, branched: false, known: how.known || 0,
       stopAt: how.stopAt || 0, errors: errors, done: finished, finalLog: null, onPaused: [],
       onStart: [], seekStart: performance.now(),
-      takeKey: function() { return mine.keys.length ? mine.keys.shift() : -1; },
+      takeKey: function() {
+        if (!mine.keys.length) return -1;
+        api.keysTaken++;
+        return mine.keys.shift();
+      },
       draw: function(rgba, pixels, dac, frame) { draw(mine, rgba, pixels, dac, frame); },
       // The program's own time (waits, yields and drawing left out) for the frames it ran
       // since the last call: the honest measure of what it could run unpaced. A run going
@@ -289,11 +367,13 @@
         api.work.frames += frames;
         api.work.ms += ms;
         if (api.onWork) api.onWork(frames, ms);
+        window.dispatchEvent(new CustomEvent('mode13-work', {detail: {frames: frames, ms: ms}}));
       },
       soon: function(f) { soonQueue.push(f); channel.port2.postMessage(0); },
       progress: function(frame) { showSeekProgress(mine, frame); },
       reached: function() { mine.paused = true; },
       finished: function(status, dump) {
+        if (mine.ended) return;
         mine.ended = true;
         mine.finalLog = readLog(mine);
         if (mine.cancelled) return;
@@ -314,10 +394,25 @@
         var what = status === 0 ? name + ' ended after ' + mine.frame + ' frames.'
                                 : line || name + ' ended with status ' + status + '.';
         setStatus(what, status !== 0);
-        $('again').hidden = false;
+        if (status !== 0 && line) $('messages').hidden = true;  // the status says them
+        // Status 2 is a mistake in the URL: running it again would repeat it.
+        $('again').hidden = status === 2;
         showControls();
         resolve({status: status, dump: dump});
       },
+    };
+    // Ends this run as broken, with the error's text.
+    mine.broke = function(text) {
+      if (mine.ended) return;
+      mine.ended = true;
+      mine.cancelled = true;  // never woken again
+      if (mine !== page) adopt(mine);
+      setStatus(name + ' broke: ' + text, true);
+      $('again').hidden = false;
+      showControls();
+      mine.onStart.splice(0).forEach(function(f) { f(text); });
+      mine.onPaused.splice(0).forEach(function(f) { f(mine.frame); });
+      resolve({status: BROKE, dump: shownFrame.dump.slice()});
     };
     if (!replacing) adopt(mine);
     else {
@@ -333,15 +428,25 @@
     } else {
       args = args.concat(hostArguments().slice(2));
     }
-    Promise.all([loadModule(), fetchData(files)]).then(function(got) {
+    Promise.all([loadModule(), fetchData(files), compileModule()]).then(function(got) {
       if (mine.cancelled) return;
       if (!how.stopAt) setStatus('running ' + name);
       canvas.focus();
       return got[0]({
+        instantiateWasm: function(imports, receive) {
+          WebAssembly.instantiate(got[2], imports).then(function(instance) { receive(instance, got[2]); }, fail);
+          return {};
+        },
         arguments: args,
         page: mine,
         print: function(line) { console.log(line); },
-        printErr: function(line) { errors.push(line); console.warn(line); },
+        printErr: function(line) {
+          line = inUrlTerms(line);
+          errors.push(line);
+          if (!mine.ended) showMessage(line);
+          console.warn(line);
+        },
+        onAbort: function(what) { mine.broke(String(what)); },
         preRun: [function(module) {
           mine.module = module;
           module.FS.mkdir('/data');
@@ -351,13 +456,15 @@
           if (how.replay) module.FS.writeFile(replayPath, how.replay);
         }],
       });
-    }).catch(function(e) {
+    }).catch(fail);
+    function fail(e) {
       if (mine.ended) return;
       mine.ended = true;
-      if (mine === page) setStatus(String(e && e.message || e), true);
-      mine.onStart.splice(0).forEach(function(f) { f(String(e && e.message || e)); });
-      resolve({status: -1, dump: null});
-    });
+      var text = String(e && e.message || e);
+      if (mine === page) setStatus(errors.length ? name + ' broke: ' + text : text, true);
+      mine.onStart.splice(0).forEach(function(f) { f(text); });
+      resolve({status: BROKE, dump: null});
+    }
     return mine;
   }
 
@@ -371,6 +478,7 @@
     }
     page = run;
     api.finished = run.done;
+    settleFirst(run.done);
     api.runs = runs;
     api.work = {frames: 0, ms: 0};
     $('again').hidden = true;
@@ -404,7 +512,7 @@
     if (!text) return Promise.reject(new Error('no run to link to yet'));
     return keylink.toFragment(text, page.frame).then(function(fragment) {
       var query = 'program=' + encodeURIComponent(name);
-      if (currentFps !== DEFAULT_FPS) query += '&fps=' + currentFps;
+      if (currentFps !== parseFps(null)) query += '&fps=' + currentFps;
       return location.origin + location.pathname + '?' + query + '#' + fragment;
     });
   }
@@ -543,19 +651,39 @@
     }, function(e) {
       setStatus(e.message, true);
       api.finished = Promise.resolve({status: 2, dump: null});
+      settleFirst(api.finished);
     });
   }
 
-  if (!Object.prototype.hasOwnProperty.call(PROGRAMS, name)) {
-    $('name').textContent = 'mode13';
-    setStatus(name ? 'There is no program called "' + name + '".' : 'No program chosen.', true);
-    var none = Promise.resolve({status: 2, dump: null});
-    api.finished = none;
-    return;
-  }
-  document.title = name + ' \u2014 mode13';
-  $('name').textContent = name;
-  offerOwnFiles(PROGRAMS[name]);
-  showRate();
-  startFromUrl();
+  // A trap or an exception inside the program surfaces here: the module is entered again
+  // from timers and messages after every yield, so nothing on the page's side catches it.
+  // (An error of the page's own scripts is not the program's and leaves the run alone.)
+  window.addEventListener('error', function(e) {
+    var script = /\/([A-Za-z0-9_-]+)\.js$/.exec(e.filename || '');
+    var mine = e.error instanceof WebAssembly.RuntimeError || !!(script && script[1] === name);
+    var run = pending || page;
+    if (run && mine) run.broke(String(e.error && e.error.message || e.message));
+  });
+  window.addEventListener('unhandledrejection', function(e) {
+    var run = pending || page;
+    if (run && e.reason instanceof WebAssembly.RuntimeError) run.broke(String(e.reason.message));
+  });
+
+  if (name) compileModule();  // while programs.json loads
+  api.programs.then(function(registry) {
+    info = registry.programs.filter(function(p) { return p.name === name; })[0] || null;
+    if (!info) {
+      setStatus(name ? 'There is no program called "' + name + '".' : 'No program chosen.', true);
+      settleFirst({status: 2, dump: null});
+      return;
+    }
+    document.title = name + ' \u2014 mode13';
+    $('name').textContent = name;
+    offerOwnFiles(info.data);
+    showRate();
+    startFromUrl();
+  }, function(e) {
+    setStatus(String(e && e.message || e), true);
+    settleFirst({status: BROKE, dump: null});
+  });
 })();

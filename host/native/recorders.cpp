@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <gif_lib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,9 +147,31 @@ private:
 
 class GifRecorder : public SampledRecorder {
 public:
-    GifRecorder(std::uint64_t every, double fps, std::string path, GifFileType* gif)
-        : SampledRecorder(every), fps_(fps > 0 ? fps : kWindowFps), path_(std::move(path)), gif_(gif) {}
+    GifRecorder(std::uint64_t every, double fps, std::string path)
+        : SampledRecorder(every), fps_(fps > 0 ? fps : kWindowFps), path_(std::move(path)) {}
     ~GifRecorder() override { close(); }
+
+    // Creates the file. False with a one-line message when it cannot be.
+    bool open(std::string& error) {
+        int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0) {
+            error = "cannot create " + path_ + ": " + std::strerror(errno);
+            return false;
+        }
+        // Only a plain file of ours is ever removed (never /dev/full or a pipe).
+        struct stat st {};
+        removable_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        int code = 0;
+        gif_ = EGifOpenFileHandle(fd, &code);
+        if (!gif_) {
+            ::close(fd);
+            remove_unwritten();
+            const char* why = GifErrorString(code);
+            error = "cannot create " + path_ + ": " + (why ? why : "giflib failed");
+            return false;
+        }
+        return true;
+    }
 
 protected:
     void write(const Frame& f, std::uint64_t start, std::uint64_t end) override {
@@ -217,6 +240,10 @@ protected:
         if (!started_ && error_.empty()) {
             if (check(put_screen())) started_ = true;
             if (!gif_) return;
+        }
+        if (!started_) {
+            abandon();
+            return;
         }
         if (EGifCloseFile(gif_, &code) != GIF_OK && error_.empty()) describe(code);
         gif_ = nullptr;
@@ -300,16 +327,24 @@ private:
         error_ = "cannot write " + path_ + ": " + (why ? why : "write failed");
     }
 
+    // A GIF without even its header (out of memory at once) is removed, not left empty.
     void abandon() {
         if (!gif_) return;
         int code = 0;
         EGifCloseFile(gif_, &code);
         gif_ = nullptr;
+        if (!started_) remove_unwritten();
+    }
+
+    void remove_unwritten() {
+        if (removable_) ::unlink(path_.c_str());
+        removable_ = false;
     }
 
     double fps_;
     std::string path_;
-    GifFileType* gif_;
+    GifFileType* gif_ = nullptr;
+    bool removable_ = false;  // the file is a plain one, which this recorder made
     bool started_ = false;
     GifColorType global_[256]{};
     GifColorType previous_[256]{};
@@ -321,23 +356,12 @@ bool add_recorders(const Options& options, std::vector<std::unique_ptr<Recorder>
     if (!options.dump.empty() || !options.screenshot.empty())
         out.push_back(std::make_unique<EndCapture>(options.dump, options.screenshot));
     if (!options.record_gif.empty()) {
-        const std::string& path = options.record_gif;
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (fd < 0) {
-            error = "cannot create " + path + ": " + std::strerror(errno);
-            return false;
-        }
-        int code = 0;
-        GifFileType* gif = EGifOpenFileHandle(fd, &code);
-        if (!gif) {
-            ::close(fd);
-            const char* why = GifErrorString(code);
-            error = "cannot create " + path + ": " + (why ? why : "giflib failed");
-            return false;
-        }
         // The timeline of a paced run is its pace, so that the GIF plays as the run went.
         double fps = options.gif_fps > 0 ? options.gif_fps : pace_of(options);
-        out.push_back(std::make_unique<GifRecorder>(options.every, fps, path, gif));
+        // Made before its file, so that running out of memory here leaves no file behind.
+        auto gif = std::make_unique<GifRecorder>(options.every, fps, options.record_gif);
+        if (!gif->open(error)) return false;
+        out.push_back(std::move(gif));
     }
     if (!options.record_raw.empty()) {
         const std::string& path = options.record_raw;

@@ -77,15 +77,16 @@ void PageBackend::yield_until(double wake_at) {
 
 void PageBackend::frame(const pc::Frame& frame) {
     if (!looked_) {
+        // The first frame is shown at once, not a refresh or a paced frame later.
         look_at_page();
-        last_yield_ = resumed_ = page_now();
+        draw(frame);
+        yield_until(0);
     }
     if (paused_) {
         draw(frame);
         // A step lets this frame through; paused_ stays true, so the next one stops again.
         while (page_paused() && !page_take_step()) yield_until(page_now() + kYieldEvery);
         fps_ = -1;  // the pace starts again from here
-        return;
     }
     const double fps = page_fps_;
     if (fps > 0) {

@@ -139,9 +139,14 @@ TEST(Stopping, ASignalFinishesEveryRecordingThenExitsWithItsStatus) {
 }
 
 // A second stop signal, the same or another, does not wait for the program: the process
-// ends at once, by that signal. The program here is stuck opening its texture, a FIFO
+// ends at once, by that signal. The program here is stuck reading its texture from a FIFO
 // that no one writes, so it never reaches the exit that the first signal asks for.
 TEST(Stopping, ASecondSignalEndsAtOnce) {
+#ifdef __SANITIZE_THREAD__
+    // Its runtime defers a signal to points of its own, and then does not restart the
+    // interrupted read: the program sees its texture fail instead.
+    GTEST_SKIP() << "signals are not delivered as the program has them under the thread sanitizer";
+#endif
     struct Pair {
         int first, second;
     };
@@ -149,16 +154,23 @@ TEST(Stopping, ASecondSignalEndsAtOnce) {
                    Pair{SIGTERM, SIGHUP}}) {
         SCOPED_TRACE(testing::Message() << "signals " << p.first << " then " << p.second);
         testsupport::TempDir dir;
-        ASSERT_EQ(mkfifo(dir.file("tmap.raw").c_str(), 0600), 0);
+        std::string fifo = dir.file("tmap.raw");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         Child program;
         ASSERT_TRUE(program.start({testsupport::bin("twirl"), "--headless", "--frames", "100", "--data", dir.path()},
                                   -1, dir.path(), true));
+        // A writer that writes nothing: the program gets past opening the FIFO and waits in
+        // its read.
+        int writer = -1;
+        wait_until(20, [&] { return (writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; });
+        ASSERT_GE(writer, 0) << "the program never opened its texture";
         ASSERT_TRUE(catches(program.pid(), p.first)) << "the handler never came";
         program.signal(p.first);
         EXPECT_EQ(program.wait(0.5), -1) << "the first signal should only ask the program to end";
         program.signal(p.second);
         program.wait(10);
         EXPECT_EQ(program.ended_by(), p.second);
+        close(writer);
     }
 }
 

@@ -66,9 +66,7 @@ void expect_clean_end(const Program& p, const std::string& dir, const std::strin
     std::error_code ec;
     const std::string size_words = std::to_string(fs::file_size(dir + "/" + file, ec)) + " byte";
     const std::string prefix = std::string(p.name) + ": " + file + ": ";
-    const bool warned = !ec && one_line(r.err) &&
-                        (r.err.rfind(prefix + "warning: " + size_words, 0) == 0 ||
-                         r.err.rfind(file + ": warning: " + size_words, 0) == 0);
+    const bool warned = !ec && one_line(r.err) && r.err.rfind(prefix + "warning: " + size_words, 0) == 0;
     EXPECT_EQ(r.out, "");
     const bool ran = r.status == 0 && (r.err.empty() || warned) && fs::exists(dump) && fs::file_size(dump) == 64768u;
     const bool refused = r.status == 1 && one_line(r.err) && r.err.rfind(prefix, 0) == 0 &&
@@ -422,13 +420,16 @@ TEST(ShortDataFiles, SayInOneLineWhatTheyShouldHold) {
         const char* line;  // {DIR}: the data directory
     } cases[] = {
         {kTexturePrograms[0], "tmap.raw", 1000, 0,
-         "tmap.raw: warning: 1000 bytes, a texture file holds 66304 (768 palette bytes and 256 x 256 texels); the "
+         "twirl: tmap.raw: warning: 1000 bytes, a texture file holds 66304 (768 palette bytes and 256 x 256 texels); "
+         "the "
          "missing texels read as 0"},
         {kSpritePrograms[0], "lunar.pcx", 3000, 0,
-         "lunar.pcx: warning: 3000 bytes, ends before its 320 x 200 picture does (row 55 of its run-length data); "
+         "fullpage: lunar.pcx: warning: 3000 bytes, ends before its 320 x 200 picture does (row 55 of its run-length "
+         "data); "
          "the missing pixels and palette bytes read as 255"},
         {kSpritePrograms[1], "anim.spr", -1, 0,
-         "anim.spr: warning: {SIZE} bytes, ends inside the pixels of sprite 29 (54 x 21); the missing pixels read as 0 "
+         "dirtyrect: anim.spr: warning: {SIZE} bytes, ends inside the pixels of sprite 29 (54 x 21); the missing "
+         "pixels read as 0 "
          "(transparent)"},
         {kSpritePrograms[1], "anim.spr", 785, 1,
          "dirtyrect: anim.spr: 785 bytes, ends before the record of sprite 0 (its header counts sprites up to 29); "

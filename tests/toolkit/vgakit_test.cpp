@@ -135,8 +135,14 @@ TEST_F(Vgakit, PngToPcxErrors) {
     const std::string png = dir_.file("big.png"), text = dir_.file("text.png");
     ASSERT_TRUE(vgakit::write_indexed_png(png, big, false, error)) << error;
     ASSERT_TRUE(testsupport::write_file(text, Bytes{'n', 'o', 't'}));
-    expect_error(run("vgakit", {"png2pcx", png, dir_.file("o.pcx")}), 1, "big.png");
+    // Too large: the message says how large a picture may be.
+    expect_error(run("vgakit", {"png2pcx", png, dir_.file("o.pcx")}), 1,
+                 "big.png: 300 x 300 pixels is too large: a picture holds at most 65531 pixels");
     expect_error(run("vgakit", {"png2pcx", text, dir_.file("o.pcx")}), 1, "text.png");
+    // A picture where one of our files belongs is named for what it is.
+    expect_error(run("vgakit", {"pcx2png", png, dir_.file("o.png")}), 1, "big.png: a PNG picture, not a PCX picture");
+    expect_error(run("vgakit", {"spr2png", png, dir_.file("o")}), 1, "big.png: a PNG picture, not a sprite file");
+    expect_error(run("vgakit", {"info", png}), 1, "big.png: a PNG picture, not a raw texture");
     expect_error(run("vgakit", {"png2pcx", dir_.file("none.png"), dir_.file("o.pcx")}), 1, "none.png");
     expect_error(run("vgakit", {"png2pcx", png, dir_.file("o.pcx"), "extra"}), 2, "usage");
     // 65531 pixels fit a block, but not in one row; the largest two rows do.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "file_kind.h"
 #include "kro.h"
 #include "pc.h"
 #include "png_io.h"
@@ -67,6 +68,13 @@ bool fits_block(long w, long h) { return w >= 1 && h >= 1 && w <= 32767 && h <= 
 
 std::string size_text(long w, long h) { return std::to_string(w) + " x " + std::to_string(h); }
 
+// "a PNG picture, " and the like for a file that carries another format's signature, to
+// go before what it is not; empty for anything else.
+std::string what_it_is(const Bytes& b) {
+    const char* kind = filekind::kind_of(b.data(), b.size());
+    return kind ? std::string(kind) + ", " : std::string();
+}
+
 // --- PCX ------------------------------------------------------------------------------
 
 // Whether bytes are a 256-colour PCX picture that the toolkit loads exactly: a header it
@@ -74,7 +82,7 @@ std::string size_text(long w, long h) { return std::to_string(w) + " x " + std::
 bool check_pcx(const std::string& name, const Bytes& b, kro::pcx_facts& facts, std::string& error) {
     facts = kro::kroexaminepcx(b.data(), b.size());
     if (!facts.whole_header || facts.manufacturer != 10) {
-        error = name + ": not a PCX picture";
+        error = name + ": " + what_it_is(b) + "not a PCX picture";
         return false;
     }
     if (facts.bits != 8 || facts.planes != 1) {
@@ -114,7 +122,7 @@ bool check_sprites(const std::string& name, const Bytes& b, kro::sprite_file_fac
     using stop = kro::sprite_file_facts::stop;
     facts = kro::kroexaminesprites(b.data(), b.size());
     if (!facts.signature) {
-        error = name + ": not a sprite file (no \" Sprite File \" signature)";
+        error = name + ": " + what_it_is(b) + "not a sprite file (no \" Sprite File \" signature)";
         return false;
     }
     if (!facts.whole_header) {
@@ -502,7 +510,7 @@ int cmd_info(const Args& args) {
         std::printf("%s: raw texture, 256 x 256 texels, 768-byte palette\n", name.c_str());
         return 0;
     }
-    return failure(name + ": not a raw texture (66304 bytes), PCX picture or sprite file");
+    return failure(name + ": " + what_it_is(bytes) + "not a raw texture (66304 bytes), PCX picture or sprite file");
 }
 
 }  // namespace vgakit

@@ -4,7 +4,8 @@
 //     the program's own --bench line
 //   node web/tests/bench-page.mjs SITE first NAME [NAME...]
 //     one line per program: NAME and the milliseconds from navigation to its first frame
-//     on the canvas, with the browser's cache off (every file fetched afresh)
+//     on the canvas, with the browser's cache off (every file fetched afresh), the median
+//     of five loads
 import {serve} from '../serve.mjs';
 import {launch} from './browser.mjs';
 
@@ -29,19 +30,30 @@ try {
       await page.goto(`${base}play.html?program=${name}&keys=${keys}&clock=1000000000&fps=0&bench`);
       await page.waitForFunction(() => window.mode13 && window.mode13.finished, null, {timeout: DEADLINE});
       const status = await page.evaluate(async () => (await window.mode13.finished).status);
-      if (status !== 0) throw new Error(`${name} ended with status ${status}`);
-      console.log(name, await line);
+      // A program the page does not offer (or a run that fails) has no figure.
+      console.log(name, status === 0 ? await line : 'nan');
       await page.close();
     }
   } else {
+    // A first page warms the browser itself up; then each program five times, the median.
+    const warm = await browser.context.newPage();
+    await warm.goto(`${base}index.html`);
+    await warm.close();
     for (const name of rest) {
-      const page = await browser.context.newPage();
-      const cdp = await browser.context.newCDPSession(page);
-      await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
-      await page.goto(`${base}play.html?program=${name}`);
-      await page.waitForFunction(() => window.mode13 && window.mode13.firstFrameAt !== null, null, {timeout: DEADLINE});
-      console.log(name, (await page.evaluate(() => window.mode13.firstFrameAt)).toFixed(1));
-      await page.close();
+      const times = [];
+      for (let i = 0; i < 5; i++) {
+        const page = await browser.context.newPage();
+        const cdp = await browser.context.newCDPSession(page);
+        await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
+        await page.goto(`${base}play.html?program=${name}`);
+        // A program the page does not offer ends at once, without a frame.
+        await page.waitForFunction(() => window.mode13 && (window.mode13.firstFrameAt !== null ||
+            window.mode13.runs === 0), null, {timeout: DEADLINE});
+        times.push(await page.evaluate(() => window.mode13.firstFrameAt ?? NaN));
+        await page.close();
+      }
+      times.sort((a, b) => a - b);
+      console.log(name, times[2].toFixed(1));
     }
   }
 } finally {

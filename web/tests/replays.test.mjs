@@ -185,7 +185,8 @@ test('flatpoly: going to frame N is a fresh run stopped at N, and back from N + 
     });
     assert.equal(await hook(page, 'seek', 40), 40);
     await pausedAt(page, 40);
-    assert.deepEqual(await page.evaluate(() => window.drawn), [40], 'the frames before 40 are not drawn');
+    const drawn = await page.evaluate(() => window.drawn);
+    assert.ok(drawn.length > 0 && drawn.every((n) => n === 40), `the frames before 40 are not drawn: ${drawn}`);
     const at40 = await shown(page);
     assert.equal(dumpDifference(at40.dump, nativeFrame('flatpoly', log, 40)), null);
     await page.click('#step');

@@ -2,7 +2,7 @@
 # kit_test.sh CMAKE BUILD_DIR CXX "FLAGS": installs the build into a fresh prefix and moves
 # it, then builds a copy of examples/palettecycle outside the tree against it, once with
 # find_package(mode13) and once with pkg-config, and runs both from an unrelated directory:
-# their dumps must be the build's own palettecycle's. FLAGS: the compiler and linker flags
+# their dumps must be the build's own palettecycle's; under Xvfb it also opens its window. FLAGS: the compiler and linker flags
 # the build's libraries need of a program (a sanitizer's).
 set -eu
 cmake=$1; build=$2; cxx=$3; flags=$4
@@ -40,4 +40,13 @@ for exe in "$tmp/cmake-build/palettecycle" "$tmp/pkg-config-build"; do
   (cd "$tmp/elsewhere" && "$exe" --headless --keys 100 --dump "$tmp/got.bin") || { echo "$exe failed"; exit 1; }
   cmp "$tmp/want.bin" "$tmp/got.bin" || { echo "$exe drew something else than the build's palettecycle"; exit 1; }
 done
+# And in a window: the program finds the window module of the kit it was built on (not
+# beside it, and not where the kit was configured to go). The run ends at its key.
+if command -v xvfb-run >/dev/null 2>&1; then
+  # What the display libraries keep is theirs, not the program's: no leak check for this run
+  # under the sanitizers (the window tests suppress the same by library).
+  (cd "$tmp/elsewhere" && ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+     timeout 60 xvfb-run -a "$tmp/cmake-build/palettecycle" --keys 20 --fps 0 2>"$tmp/window.log") ||
+    { echo "the out-of-tree palettecycle did not run in a window: $(cat "$tmp/window.log")"; exit 1; }
+fi
 echo "a program outside the tree builds on the installed kit and runs"
