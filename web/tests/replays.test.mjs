@@ -172,6 +172,27 @@ test('a log recorded natively plays on the page to the native frames, the same b
   } finally {
     await page.close();
   }
+  // The same file through the Open keys button and dropped on the picture.
+  const ways = [
+    ['Open keys', (p) => p.setInputFiles('#open-keys-file', {name: 'native.keys', mimeType: 'text/plain',
+      buffer: Buffer.from(text)})],
+    ['a drop on the picture', (p) => p.evaluate((text) => {
+      const data = new DataTransfer();
+      data.items.add(new File([text], 'native.keys'));
+      document.getElementById('screen').dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true}));
+    }, text)],
+  ];
+  for (const [how, open_] of ways) {
+    const other = await open('play.html?program=twirl&fps=0');
+    try {
+      await open_(other);
+      await other.waitForFunction(() => window.mode13.runs === 2, null, {timeout: DEADLINE});
+      const end = await finished(other);
+      assert.equal(dumpDifference(end.dump, fs.readFileSync(dump)), null, how);
+    } finally {
+      await other.close();
+    }
+  }
 });
 
 test('flatpoly: going to frame N is a fresh run stopped at N, and back from N + 1 is N', async () => {
