@@ -90,7 +90,9 @@
   // A key for the program. After a seek it starts a new branch of the run from the frame
   // shown: the log from then on is the module's own, and the frames known end here.
   function press(codes) {
-    if (!page || page.ended || pending) return;
+    // While a run goes to its frame unseen (a seek, a link opening) a key would belong to
+    // no frame on the screen.
+    if (!page || page.ended || pending || page.frame < page.stopAt) return;
     if (page.base !== null && !page.branched) {
       page.branched = true;
       page.known = page.frame;

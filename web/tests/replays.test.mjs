@@ -245,6 +245,23 @@ test('a long seek shows its progress and can be cancelled: the frame shown stays
   }
 });
 
+test('keys pressed while a link goes to its frame are not taken: the frame and the log are the link\'s', async () => {
+  // A link taken after going back holds keys past its frame (here at 30005).
+  const past = `mode13 keys 1\nprogram twirl\nclock ${CLOCK}\nkey 5 32\n`;
+  const page = await open(`play.html?program=twirl#at=20000&clock=${CLOCK}&log=5,30000`);
+  try {
+    await page.waitForFunction(() => /^going to frame 20000: /.test(document.getElementById('seek-progress').textContent),
+        null, {timeout: DEADLINE});
+    await hook(page, 'press', [13]);
+    await page.click('#canvas');
+    await pausedAt(page, 20000);
+    assert.equal(await hook(page, 'log'), `${past}key 30005 32\n`);
+    assert.equal(dumpDifference((await shown(page)).dump, nativeFrame('twirl', past, 20000)), null);
+  } finally {
+    await page.close();
+  }
+});
+
 test('a log of another program is refused in the native line, and the run goes on', async () => {
   const other = `mode13 keys 1\nprogram flatpoly\nclock ${CLOCK}\nkey 5 32\nend 5\n`;
   const file = write(other, 'other.keys');
