@@ -418,7 +418,10 @@
     };
     if (!replacing) adopt(mine);
     else {
-      if (pending) pending.cancelled = true;
+      if (pending) {
+        pending.cancelled = true;
+        if (pending.onCancel) pending.onCancel();  // a seek replaced by this one resolves to null
+      }
       pending = mine;
     }
     if (!replacing || !how.stopAt) setStatus('starting ' + name + '\u2026');
@@ -580,7 +583,10 @@
       base = keylink.normalize(text);
     } catch (e) { /* the module refuses it in its own words */ }
     var run = start({replay: text, file: safe, base: base});
-    return new Promise(function(resolve) { run.onStart.push(resolve); });
+    return new Promise(function(resolve) {
+      run.onStart.push(resolve);
+      run.onCancel = function() { resolve(null); };
+    });
   }
 
   function downloadKeys() {

@@ -238,8 +238,14 @@ test('a long seek shows its progress and can be cancelled: the frame shown stays
     const after = await shown(page);
     assert.equal(after.number, at);
     assert.equal(dumpDifference(after.dump, before.dump), null);
+    // A seek started while another runs replaces it.
+    assert.deepEqual(await page.evaluate((deadline) => Promise.race([
+      Promise.all([window.mode13.seek(50000000), window.mode13.seek(30)]),
+      new Promise((resolve, reject) => setTimeout(() => reject(new Error('a seek did not resolve')), deadline))]),
+    DEADLINE), [null, 30]);
+    await pausedAt(page, 30);
     await hook(page, 'play');
-    await page.waitForFunction((at) => window.mode13.frame().number > at, at, {timeout: DEADLINE});
+    await page.waitForFunction(() => window.mode13.frame().number > 30, null, {timeout: DEADLINE});
   } finally {
     await page.close();
   }
