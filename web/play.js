@@ -184,7 +184,7 @@
     frameDrawn(frame, pixels, dac);
     showFrameControls();
     if (page.paused) {
-      showRate();  // the frame that pausing stopped at is the one now shown
+      showControls();  // the frame that pausing stopped at is the one now shown
       var waiting = page.onPaused.splice(0);
       waiting.forEach(function(f) { f(frame); });
     }
@@ -355,7 +355,8 @@
       takeKey: function() { return mine.keys.length ? mine.keys.shift() : -1; },
       draw: function(rgba, pixels, dac, frame) { draw(mine, rgba, pixels, dac, frame); },
       // The program's own time (waits, yields and drawing left out) for the frames it ran
-      // since the last call: the honest measure of what it could run unpaced.
+      // since the last call: the honest measure of what it could run unpaced. A run going
+      // to a frame unseen counts from when it is on the canvas.
       work: function(frames, ms) {
         if (mine !== page) return;
         api.work.frames += frames;
@@ -474,6 +475,7 @@
     api.finished = run.done;
     settleFirst(run.done);
     api.runs = runs;
+    api.work = {frames: 0, ms: 0};
     $('again').hidden = true;
     run.onStart.splice(0).forEach(function(f) { f(null); });
     showControls();
