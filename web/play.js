@@ -347,7 +347,6 @@
     if (!replacing) {
       $('messages').textContent = '';
       $('messages').hidden = true;
-      api.keysTaken = 0;
       api.work = {frames: 0, ms: 0};
     }
     var mine = {
@@ -355,11 +354,7 @@
       module: null, base: how.base === undefined ? null : how.base, branched: false, known: how.known || 0,
       stopAt: how.stopAt || 0, errors: errors, done: finished, finalLog: null, onPaused: [],
       onStart: [], seekStart: performance.now(),
-      takeKey: function() {
-        if (!mine.keys.length) return -1;
-        api.keysTaken++;
-        return mine.keys.shift();
-      },
+      takeKey: function() { return mine.keys.length ? mine.keys.shift() : -1; },
       draw: function(rgba, pixels, dac, frame) { draw(mine, rgba, pixels, dac, frame); },
       // The program's own time (waits, yields and drawing left out) for the frames it ran
       // since the last call: the honest measure of what it could run unpaced. A run going
