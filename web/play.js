@@ -2,17 +2,13 @@
 // play.html?program=NAME&keys=F1,F2,...&frames=N&clock=S&fps=N takes the host's options
 // with their native meanings; fps=0 is unlimited. window.mode13.finished resolves to
 // {status, dump} when the run ends (dump: 64000 video bytes, then the DAC).
+// Every run is logged as it goes (the module's --record-keys); a link, a keys file and
+// "go to frame" replay that log (see the Replays section below and web/keylink.js).
 'use strict';
 
 (function() {
-  // The data files each program reads (from data/, or the visitor's own).
-  var PROGRAMS = {
-    shadeline1: [], shadeline2: [], shadeline3: [], flatpoly: [], gouraud: [], gouraudclip: [],
-    twirl: ['tmap.raw'], pyramid: ['tmap.raw'],
-    fullpage: ['anim.spr', 'lunar.pcx'], dirtyrect: ['anim.spr', 'lunar.pcx'],
-  };
-  // The window's pace and speed steps: 70 frames/s (the mode's refresh rate) unless fps=
-  // says otherwise; halving stops at 1, doubling past 10000 is unlimited (0).
+  // The speed steps: halving stops at 1, doubling past 10000 is unlimited (0). The pace
+  // starts at the program's watching pace from programs.json unless fps= says otherwise.
   var DEFAULT_FPS = 70, MIN_FPS = 1, MAX_FPS = 10000;
 
   var $ = function(id) { return document.getElementById(id); };
@@ -21,12 +17,31 @@
   var params = new URLSearchParams(location.search);
   var name = params.get('program') || '';
   var own = {};  // data files the visitor chose: name -> Uint8Array
-  var page = null;  // the hooks of the run in progress
+  var page = null;  // the hooks of the run on the canvas
+  var pending = null;  // a run started to replace it (a seek, a log opened), until it draws
   var runs = 0;
 
   // work: {frames, ms} of the program's own time this run; onWork(frames, ms), when set,
   // hears each new stretch of it.
   var api = window.mode13 = {program: name, finished: null, runs: 0, firstFrameAt: null, work: null, onWork: null};
+  var embedded = params.get('embed') === '1';  // a run inside compare.html
+  // The programs' descriptions, data files and watching paces: one entry per program.
+  api.programs = fetch('programs.json').then(function(r) {
+    if (!r.ok) throw new Error('cannot load programs.json (is the site built?)');
+    return r.json();
+  });
+  var info = null;  // this program's entry
+  // Until the first run starts (programs.json and a link's log are read first), finished
+  // is a promise that follows it.
+  var settleFirst;
+  api.finished = new Promise(function(r) {
+    settleFirst = function(v) {
+      r(v);
+      settleFirst = function() {};
+    };
+  });
+  // The module's files for the replays: the run's own log, and the log it plays.
+  var LOG_FILE = '/tmp/run.keys', REPLAY_FILE = '/tmp/replay.keys';
 
   function setStatus(text, error) {
     $('status').textContent = text;
@@ -36,7 +51,7 @@
   // The pace to show and keep; a value the host refuses is reported by the program.
   function parseFps(text) {
     var f = Number(text);
-    return text !== null && text !== '' && isFinite(f) && f >= 0 ? f : DEFAULT_FPS;
+    return text !== null && text !== '' && isFinite(f) && f >= 0 ? f : (info && info.pace) || DEFAULT_FPS;
   }
 
   // The host options of the URL, as the native executable takes them.
@@ -62,7 +77,6 @@
   var PLAIN = {Enter: 13, Escape: 27, Backspace: 8};
 
   function codesFor(e) {
-    if (e.key === 'Tab') return e.shiftKey ? [0, 15] : [9];
     if (PLAIN[e.key] !== undefined) return [PLAIN[e.key]];
     if (EXTENDED[e.key] !== undefined) return [0, EXTENDED[e.key]];
     if (e.ctrlKey && !e.altKey && /^Key[A-Z]$/.test(e.code)) return [e.code.charCodeAt(3) - 64];
@@ -73,12 +87,28 @@
     return null;
   }
 
+  // A key for the program. After a seek it starts a new branch of the run from the frame
+  // shown: the log from then on is the module's own, and the frames known end here.
   function press(codes) {
-    if (page && !page.ended) Array.prototype.push.apply(page.keys, codes);
+    // While a run goes to its frame unseen (a seek, a link opening) a key would belong to
+    // no frame on the screen.
+    if (!page || page.ended || pending || page.frame < page.stopAt) return;
+    if (page.base !== null && !page.branched) {
+      page.branched = true;
+      page.known = page.frame;
+    }
+    Array.prototype.push.apply(page.keys, codes);
+  }
+
+  // A control with the focus takes its keys as on any page (Tab, Enter, Space); the
+  // program hears keys only while the canvas or the page itself has the focus.
+  function onControl(target) {
+    return !!(target && target.closest && target !== canvas &&
+              target.closest('button, input, select, textarea, a, summary, [contenteditable], [tabindex]'));
   }
 
   document.addEventListener('keydown', function(e) {
-    if (e.target && e.target.tagName === 'INPUT') return;
+    if (onControl(e.target) || e.key === 'Tab') return;
     var paused = page && page.paused;
     if (e.key === 'Enter' && e.altKey) toggleFullscreen();
     else if (e.key === 'F9') setFps(slower(currentFps));
@@ -111,8 +141,14 @@
   function togglePause() {
     if (!page || page.ended) return;
     page.paused = !page.paused;
-    $('pause').textContent = page.paused ? 'Resume' : 'Pause';
-    $('step').disabled = !page.paused;
+    showControls();
+  }
+  // The buttons as the run in progress stands.
+  function showControls() {
+    var paused = !!(page && page.paused && !page.ended);
+    $('pause').textContent = paused ? 'Resume' : 'Pause';
+    $('step').disabled = !paused;
+    $('back').disabled = !page || !(page.frame > 1) || !!pending;
     showRate();
   }
   function step() {
@@ -129,9 +165,31 @@
   }
 
   // --- Screen ---------------------------------------------------------------------------------
-  function draw(rgba, frame) {
+  // The frame on the canvas, as --dump lays it out (kept for window.mode13.frame()).
+  var shownFrame = {number: 0, dump: new Uint8Array(64768)};
+
+  // Every frame drawn on the canvas passes here: pixels are its 64000 colour indices, dac
+  // its 768 6-bit DAC bytes (views valid only during the call).
+  function frameDrawn(number, pixels, dac) {
+    shownFrame.number = number;
+    shownFrame.dump.set(pixels, 0);
+    shownFrame.dump.set(dac, 64000);
+    window.dispatchEvent(new CustomEvent('mode13-frame', {detail: {number: number}}));
+  }
+
+  function draw(run, rgba, pixels, dac, frame) {
+    if (run.cancelled) return;
+    if (run !== page) adopt(run);
     ctx.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, 320 * 200 * 4), 320, 200), 0, 0);
     page.frame = frame;
+    if (frame > page.known) page.known = frame;
+    frameDrawn(frame, pixels, dac);
+    showFrameControls();
+    if (page.paused) {
+      showControls();  // the frame that pausing stopped at is the one now shown
+      var waiting = page.onPaused.splice(0);
+      waiting.forEach(function(f) { f(frame); });
+    }
     var now = performance.now();
     // Milliseconds from navigation to the first frame on the canvas.
     if (api.firstFrameAt === null) api.firstFrameAt = now;
@@ -162,6 +220,7 @@
 
   $('pause').onclick = togglePause;
   $('step').onclick = step;
+  $('back').onclick = function() { if (page && page.frame > 1) seek(page.frame - 1); };
   $('slower').onclick = function() { setFps(slower(currentFps)); };
   $('faster').onclick = function() { setFps(faster(currentFps)); };
   $('fullscreen').onclick = toggleFullscreen;
@@ -180,25 +239,56 @@
     }));
   }
 
+  // A chosen file is used from the next run (at once when none is running); "site's own"
+  // puts the site's copy back the same way.
   function offerOwnFiles(files) {
     files.forEach(function(f) {
+      var id = 'file-' + f.replace('.', '-');
       var label = document.createElement('label');
       label.textContent = 'Your own ' + f + ': ';
       var input = document.createElement('input');
       input.type = 'file';
-      input.id = 'file-' + f.replace('.', '-');
+      input.id = id;
+      var back = document.createElement('button');
+      back.id = id + '-site';
+      back.textContent = 'site\u2019s own';
+      back.title = 'Use the site\u2019s ' + f + ' again';
+      back.hidden = true;
+      function use(bytes, what) {
+        if (bytes) own[f] = bytes;
+        else delete own[f];
+        back.hidden = !bytes;
+        if (page && !page.ended) setStatus(what + ' is used from the next run.');
+        else start();
+      }
       input.onchange = function() {
         if (!input.files.length) return;
-        input.files[0].arrayBuffer().then(function(b) {
-          own[f] = new Uint8Array(b);
-          if (page && !page.ended) setStatus('Your ' + f + ' is used from the next run.');
-          else start();
-        });
+        input.files[0].arrayBuffer().then(function(b) { use(new Uint8Array(b), 'Your ' + f); });
+      };
+      back.onclick = function() {
+        input.value = '';
+        use(null, 'The site\u2019s ' + f);
       };
       label.appendChild(input);
       $('files').appendChild(label);
+      $('files').appendChild(back);
       $('files').appendChild(document.createTextNode(' '));
     });
+  }
+
+  // The host's messages name its options (--frames); the visitor wrote them in the URL
+  // (frames=-5), so a line names them as they stand there.
+  function inUrlTerms(line) {
+    return line.replace(/--([a-z][a-z-]*)/g, function(whole, option) {
+      var v = params.get(option);
+      return v === null ? whole : option + '=' + v;
+    });
+  }
+  function showMessage(line) {
+    var li = document.createElement('li');
+    li.textContent = line;
+    $('messages').appendChild(li);
+    $('messages').hidden = false;
   }
 
   // --- Runs -----------------------------------------------------------------------------------
@@ -236,82 +326,367 @@
   var soonQueue = [];
   channel.port1.onmessage = function() { var f = soonQueue.shift(); if (f) f(); };
 
-  function start() {
-    if (page && !page.ended) return;  // one run at a time
-    var files = PROGRAMS[name];
+  // The status of a run that broke (a wasm trap, an exception, a module that did not load).
+  var BROKE = -1;
+
+  // Starts a run. how: {replay: a key log's text to play (null: the URL's options), file:
+  // its name for the module's messages, stopAt: the frame to go to unseen and show paused,
+  // base: the log of the run it continues (a seek; null: none), known: that run's frames}.
+  // A run that replaces one in progress takes the canvas at its first frame; until then
+  // the old one stays (and a refused log leaves it alone). Resolves to the new run.
+  function start(how) {
+    how = how || {};
+    if (!how.replay && page && !page.ended) return null;  // one fresh run at a time
+    var replacing = !!(page && how.replay);
+    var files = info.data;
     if (runs === 0) currentFps = parseFps(params.get('fps'));
     runs++;
-    $('again').hidden = true;
-    setStatus('starting ' + name + '\u2026');
     var resolve;
-    api.finished = new Promise(function(r) { resolve = r; });
-    api.runs = runs;
-    api.work = {frames: 0, ms: 0};
+    var finished = new Promise(function(r) { resolve = r; });
     var errors = [];
-    page = {
-      keys: [], fps: currentFps, paused: false, steps: 0, frame: 0, ended: false,
-      takeKey: function() { return page.keys.length ? page.keys.shift() : -1; },
-      draw: draw,
+    if (!replacing) {
+      $('messages').textContent = '';
+      $('messages').hidden = true;
+      api.work = {frames: 0, ms: 0};
+    }
+    var mine = {
+      keys: [], fps: currentFps, paused: false, steps: 0, frame: 0, ended: false, cancelled: false,
+      module: null, base: how.base === undefined ? null : how.base, branched: false, known: how.known || 0,
+      stopAt: how.stopAt || 0, errors: errors, done: finished, finalLog: null, onPaused: [],
+      onStart: [], seekStart: performance.now(),
+      takeKey: function() { return mine.keys.length ? mine.keys.shift() : -1; },
+      draw: function(rgba, pixels, dac, frame) { draw(mine, rgba, pixels, dac, frame); },
       // The program's own time (waits, yields and drawing left out) for the frames it ran
-      // since the last call: the honest measure of what it could run unpaced.
+      // since the last call: the honest measure of what it could run unpaced. A run going
+      // to a frame unseen counts from when it is on the canvas.
       work: function(frames, ms) {
+        if (mine !== page) return;
         api.work.frames += frames;
         api.work.ms += ms;
         if (api.onWork) api.onWork(frames, ms);
+        window.dispatchEvent(new CustomEvent('mode13-work', {detail: {frames: frames, ms: ms}}));
       },
       soon: function(f) { soonQueue.push(f); channel.port2.postMessage(0); },
+      progress: function(frame) { showSeekProgress(mine, frame); },
+      reached: function() { mine.paused = true; },
       finished: function(status, dump) {
-        page.ended = true;
-        var what = status === 0 ? name + ' ended after ' + page.frame + ' frames.'
-                                : errors.join(' ') || name + ' ended with status ' + status + '.';
+        if (mine.ended) return;
+        mine.ended = true;
+        mine.finalLog = readLog(mine);
+        if (mine.cancelled) return;
+        var line = errors.join(' ');
+        mine.onStart.splice(0).forEach(function(f) { f(status === 0 ? null : line || 'status ' + status); });
+        mine.onPaused.splice(0).forEach(function(f) { f(mine.frame); });
+        if (mine !== page) {
+          if (status !== 0 && page) {
+            // A log that cannot be played: the run in progress goes on.
+            pending = null;
+            hideSeekProgress();
+            setStatus(line, true);
+            resolve({status: status, dump: dump});
+            return;
+          }
+          adopt(mine);
+        }
+        var what = status === 0 ? name + ' ended after ' + mine.frame + ' frames.'
+                                : line || name + ' ended with status ' + status + '.';
         setStatus(what, status !== 0);
-        $('again').hidden = false;
-        $('pause').textContent = 'Pause';
-        $('step').disabled = true;
+        if (status !== 0 && line) $('messages').hidden = true;  // the status says them
+        // Status 2 is a mistake in the URL: running it again would repeat it.
+        $('again').hidden = status === 2;
+        showControls();
         resolve({status: status, dump: dump});
       },
     };
-    var mine = page;
+    // Ends this run as broken, with the error's text.
+    mine.broke = function(text) {
+      if (mine.ended) return;
+      mine.ended = true;
+      mine.cancelled = true;  // never woken again
+      if (mine !== page) adopt(mine);
+      setStatus(name + ' broke: ' + text, true);
+      $('again').hidden = false;
+      showControls();
+      mine.onStart.splice(0).forEach(function(f) { f(text); });
+      mine.onPaused.splice(0).forEach(function(f) { f(mine.frame); });
+      resolve({status: BROKE, dump: shownFrame.dump.slice()});
+    };
+    if (!replacing) adopt(mine);
+    else {
+      if (pending) {
+        pending.cancelled = true;
+        if (pending.onCancel) pending.onCancel();  // a seek replaced by this one resolves to null
+      }
+      pending = mine;
+    }
+    if (!replacing || !how.stopAt) setStatus('starting ' + name + '\u2026');
+    var args = ['--data', '/data', '--record-keys', LOG_FILE];
+    var replayPath = how.file || REPLAY_FILE;
+    if (how.replay) {
+      args.push('--replay', replayPath);
+      if (how.stopAt) args.push('--stop-at', String(how.stopAt));
+    } else {
+      args = args.concat(hostArguments().slice(2));
+    }
     Promise.all([loadModule(), fetchData(files), compileModule()]).then(function(got) {
-      setStatus('running ' + name);
+      if (mine.cancelled) return;
+      if (!how.stopAt) setStatus('running ' + name);
       canvas.focus();
       return got[0]({
         instantiateWasm: function(imports, receive) {
-          WebAssembly.instantiate(got[2], imports).then(function(instance) { receive(instance, got[2]); },
-              function(e) { fail(e); });
+          WebAssembly.instantiate(got[2], imports).then(function(instance) { receive(instance, got[2]); }, fail);
           return {};
         },
-        arguments: hostArguments(),
+        arguments: args,
         page: mine,
         print: function(line) { console.log(line); },
-        printErr: function(line) { errors.push(line); console.warn(line); },
+        printErr: function(line) {
+          line = inUrlTerms(line);
+          errors.push(line);
+          if (!mine.ended) showMessage(line);
+          console.warn(line);
+        },
+        onAbort: function(what) { mine.broke(String(what)); },
         preRun: [function(module) {
+          mine.module = module;
           module.FS.mkdir('/data');
           got[1].forEach(function(entry) {
             if (entry[1]) module.FS.writeFile('/data/' + entry[0], entry[1]);
           });
+          if (how.replay) module.FS.writeFile(replayPath, how.replay);
         }],
       });
     }).catch(fail);
     function fail(e) {
       if (mine.ended) return;
       mine.ended = true;
-      setStatus(String(e && e.message || e), true);
-      resolve({status: -1, dump: null});
+      var text = String(e && e.message || e);
+      if (mine === page) setStatus(errors.length ? name + ' broke: ' + text : text, true);
+      mine.onStart.splice(0).forEach(function(f) { f(text); });
+      resolve({status: BROKE, dump: null});
+    }
+    return mine;
+  }
+
+  // Makes run the one on the canvas; the one it replaces is never woken again.
+  function adopt(run) {
+    if (page && page !== run) page.cancelled = true;
+    if (pending === run) {
+      pending = null;
+      hideSeekProgress();
+      if (!run.ended) setStatus('running ' + name);
+    }
+    page = run;
+    api.finished = run.done;
+    settleFirst(run.done);
+    api.runs = runs;
+    api.work = {frames: 0, ms: 0};
+    $('again').hidden = true;
+    run.onStart.splice(0).forEach(function(f) { f(null); });
+    showControls();
+  }
+
+  // --- Replays: the log, links, keys files, going to a frame -----------------------------------
+  // The log the module has written so far ('' before it opened one).
+  function readLog(run) {
+    if (run.finalLog !== null) return run.finalLog;
+    try {
+      return run.module ? run.module.FS.readFile(LOG_FILE, {encoding: 'utf8'}) : '';
+    } catch (e) {
+      return '';
     }
   }
 
-  if (!Object.prototype.hasOwnProperty.call(PROGRAMS, name)) {
-    $('name').textContent = 'mode13';
-    setStatus(name ? 'There is no program called "' + name + '".' : 'No program chosen.', true);
-    var none = Promise.resolve({status: 2, dump: null});
-    api.finished = none;
-    return;
+  // The log of the run on the canvas. A run that went to a frame of another plays that
+  // one's log, which stays its log (with the keys still to come) until a key of its own
+  // starts a new branch or it ends.
+  function currentLog() {
+    if (!page) return '';
+    if (page.base !== null && !page.branched && !page.ended) return page.base;
+    return readLog(page);
   }
-  compileModule();
-  document.title = name + ' \u2014 mode13';
-  $('name').textContent = name;
-  offerOwnFiles(PROGRAMS[name]);
-  showRate();
-  start();
+
+  // The link that reproduces the run so far and opens paused at the frame on the canvas.
+  function link() {
+    var text = currentLog();
+    if (!text) return Promise.reject(new Error('no run to link to yet'));
+    return keylink.toFragment(text, page.frame).then(function(fragment) {
+      var query = 'program=' + encodeURIComponent(name);
+      if (currentFps !== parseFps(null)) query += '&fps=' + currentFps;
+      return location.origin + location.pathname + '?' + query + '#' + fragment;
+    });
+  }
+
+  // Goes to frame n: a fresh run of the log so far, unseen and unpaced up to n, then n
+  // shown paused. Resolves to n once it is on the canvas (the frame the run ended on when
+  // it ends first), or null when cancelled or replaced by another seek.
+  function seek(n) {
+    if (!page) return Promise.resolve(null);
+    n = Math.max(1, Math.floor(Number(n)) || 1);
+    var text = currentLog();
+    if (!text) return Promise.resolve(null);
+    if (!page.ended) page.paused = true;
+    var run = start({replay: text, stopAt: n, base: text, known: Math.max(page.known, n)});
+    showControls();
+    return new Promise(function(resolve) {
+      run.onStart.push(function(refused) {
+        if (refused || run.cancelled) resolve(null);
+        else if (run.ended) resolve(run.frame);
+        else run.onPaused.push(resolve);
+      });
+      run.onCancel = function() { resolve(null); };
+    });
+  }
+
+  function cancelSeek() {
+    if (!pending) return;
+    pending.cancelled = true;
+    if (pending.onCancel) pending.onCancel();
+    pending = null;
+    hideSeekProgress();
+    setStatus(page && page.ended ? $('status').textContent : 'running ' + name);
+    showControls();
+  }
+
+  // A seek that is taking a while shows how far it has come, and can be cancelled.
+  function showSeekProgress(run, frame) {
+    if (performance.now() - run.seekStart < 500) return;
+    $('seek-progress').textContent = 'going to frame ' + run.stopAt + ': ' +
+        Math.floor(frame * 100 / run.stopAt) + '%';
+    $('seek-cancel').hidden = run !== pending;
+  }
+  function hideSeekProgress() {
+    $('seek-progress').textContent = '';
+    $('seek-cancel').hidden = true;
+  }
+
+  // The slider spans the frames of the run so far.
+  function showFrameControls() {
+    var slider = $('seek-slider');
+    slider.max = String(Math.max(1, page.known));
+    slider.value = String(page.frame);
+    $('frame-count').textContent = 'frame ' + page.frame + ' of ' + page.known;
+  }
+
+  // Plays a key log as "Open keys" does; resolves to the one-line refusal, or null once it
+  // plays. file names it in the module's messages (as --replay FILE would natively).
+  function openKeys(text, file) {
+    var safe = String(file || 'opened.keys').replace(/^.*[\\/]/, '').replace(/[^A-Za-z0-9._-]/g, '_');
+    if (!safe || /^(\.+|data|tmp|dev|home|proc)$/.test(safe)) safe = 'opened.keys';
+    var base = null;
+    try {
+      base = keylink.normalize(text);
+    } catch (e) { /* the module refuses it in its own words */ }
+    var run = start({replay: text, file: safe, base: base});
+    return new Promise(function(resolve) {
+      run.onStart.push(resolve);
+      run.onCancel = function() { resolve(null); };
+    });
+  }
+
+  function downloadKeys() {
+    var text = currentLog();
+    if (!text) return;
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+    a.download = name + '.keys';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function() { URL.revokeObjectURL(a.href); }, 1000);
+  }
+
+  function openFile(file) {
+    file.text().then(function(text) { return openKeys(text, file.name); });
+  }
+
+  $('copy-link').onclick = function() {
+    link().then(function(url) {
+      $('link').value = url;
+      $('link').hidden = false;
+      return navigator.clipboard.writeText(url).then(function() { setStatus('Link copied.'); },
+          function() { $('link').select(); setStatus('Copy the link from the field.'); });
+    }, function(e) { setStatus(e.message, true); });
+  };
+  $('download-keys').onclick = downloadKeys;
+  $('open-keys').onclick = function() { $('open-keys-file').click(); };
+  $('open-keys-file').onchange = function() {
+    var input = $('open-keys-file');
+    if (input.files.length) openFile(input.files[0]);
+    input.value = '';
+  };
+  $('screen').addEventListener('dragover', function(e) { e.preventDefault(); });
+  $('screen').addEventListener('drop', function(e) {
+    e.preventDefault();
+    if (e.dataTransfer.files.length) openFile(e.dataTransfer.files[0]);
+  });
+  $('seek-slider').onchange = function() { seek($('seek-slider').value); };
+  $('goto-form').onsubmit = function(e) {
+    e.preventDefault();
+    if ($('goto').value !== '') seek($('goto').value);
+  };
+  $('seek-cancel').onclick = cancelSeek;
+
+  // The hooks for tests (beside finished and runs).
+  api.log = currentLog;
+  api.link = link;
+  api.press = function(codes) { press(codes); };
+  api.seek = seek;
+  api.openKeys = openKeys;
+  api.frame = function() { return {number: shownFrame.number, dump: shownFrame.dump.slice()}; };
+  // Resolves to the frame shown paused (at once when already paused).
+  api.pause = function() {
+    if (!page || page.ended) return Promise.resolve(page ? page.frame : 0);
+    if (page.paused) return Promise.resolve(page.frame);
+    var run = page;
+    togglePause();
+    return new Promise(function(resolve) { run.onPaused.push(resolve); });
+  };
+  api.play = function() {
+    if (page && page.paused) togglePause();
+  };
+
+  // The first run: the log of a link when the URL's fragment holds one, else the URL's options.
+  function startFromUrl() {
+    keylink.fromFragment(location.hash, name).then(function(got) {
+      if (!got) start();
+      else start({replay: got.text, stopAt: got.at, base: got.text});
+    }, function(e) {
+      setStatus(e.message, true);
+      api.finished = Promise.resolve({status: 2, dump: null});
+      settleFirst(api.finished);
+    });
+  }
+
+  // A trap or an exception inside the program surfaces here: the module is entered again
+  // from timers and messages after every yield, so nothing on the page's side catches it.
+  // (An error of the page's own scripts is not the program's and leaves the run alone.)
+  window.addEventListener('error', function(e) {
+    var script = /\/([A-Za-z0-9_-]+)\.js$/.exec(e.filename || '');
+    var mine = e.error instanceof WebAssembly.RuntimeError || !!(script && script[1] === name);
+    var run = pending || page;
+    if (run && mine) run.broke(String(e.error && e.error.message || e.message));
+  });
+  window.addEventListener('unhandledrejection', function(e) {
+    var run = pending || page;
+    if (run && e.reason instanceof WebAssembly.RuntimeError) run.broke(String(e.reason.message));
+  });
+
+  if (name) compileModule();  // while programs.json loads
+  api.programs.then(function(registry) {
+    info = registry.programs.filter(function(p) { return p.name === name; })[0] || null;
+    if (!info) {
+      setStatus(name ? 'There is no program called "' + name + '".' : 'No program chosen.', true);
+      settleFirst({status: 2, dump: null});
+      return;
+    }
+    document.title = name + ' \u2014 mode13';
+    $('name').textContent = name;
+    offerOwnFiles(info.data);
+    showRate();
+    startFromUrl();
+  }, function(e) {
+    setStatus(String(e && e.message || e), true);
+    settleFirst({status: BROKE, dump: null});
+  });
 })();

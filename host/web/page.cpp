@@ -6,8 +6,11 @@
 // Outside any namespace: EM_JS defines C functions, imported by these names.
 EM_JS(int, js_page_present, (), { return Module['page'] ? 1 : 0; });
 
-EM_JS(void, js_page_draw, (const std::uint8_t* rgba, double frame),
-      { Module['page'].draw(HEAPU8.subarray(rgba, rgba + 256000), frame); });
+EM_JS(void, js_page_draw, (const std::uint8_t* rgba, const std::uint8_t* pixels, const std::uint8_t* dac, double frame),
+      {
+          Module['page'].draw(HEAPU8.subarray(rgba, rgba + 256000), HEAPU8.subarray(pixels, pixels + 64000),
+                              HEAPU8.subarray(dac, dac + 768), frame);
+      });
 
 EM_JS(int, js_page_take_key, (), { return Module['page'].takeKey(); });
 
@@ -26,12 +29,17 @@ EM_JS(int, js_page_take_step, (), {
 
 // Listed in ASYNCIFY_IMPORTS: the one call that unwinds the program's stack. A timer
 // wakes it when the time is ahead; otherwise a message (setTimeout(0) would be clamped
-// to 4 ms once timers nest).
+// to 4 ms once timers nest). A run the page has cancelled (replaced by a seek) is
+// never woken again.
 EM_JS(void, js_page_yield, (double wake_at), {
     Asyncify.handleSleep(function(wakeUp) {
+        var page = Module['page'];
+        var wake = function() {
+            if (!page.cancelled) wakeUp();
+        };
         var wait = wake_at - performance.now();
-        if (wait > 0) setTimeout(wakeUp, wait);
-        else Module['page'].soon(wakeUp);
+        if (wait > 0) setTimeout(wake, wait);
+        else page.soon(wake);
     });
 });
 
@@ -47,12 +55,22 @@ EM_JS(void, js_page_finished, (int status, const std::uint8_t* dump, int size),
 namespace webhost {
 
 bool page_present() { return js_page_present() != 0; }
-void page_draw(const std::uint8_t* rgba, std::uint64_t frame) { js_page_draw(rgba, static_cast<double>(frame)); }
+void page_draw(const std::uint8_t* rgba, const std::uint8_t* pixels, const std::uint8_t* dac, std::uint64_t frame) {
+    js_page_draw(rgba, pixels, dac, static_cast<double>(frame));
+}
 int page_take_key() { return js_page_take_key(); }
 double page_fps() { return js_page_fps(); }
 bool page_paused() { return js_page_paused() != 0; }
 bool page_take_step() { return js_page_take_step() != 0; }
-void page_yield(double wake_at) { js_page_yield(wake_at); }
+namespace {
+std::uint64_t yields = 0;
+}  // namespace
+
+void page_yield(double wake_at) {
+    js_page_yield(wake_at);
+    ++yields;
+}
+std::uint64_t page_yields() { return yields; }
 double page_now() { return js_page_now(); }
 void page_work(double frames, double ms) { js_page_work(frames, ms); }
 void page_finished(int status, const std::uint8_t* dump, int size) { js_page_finished(status, dump, size); }

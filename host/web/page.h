@@ -11,8 +11,9 @@ namespace webhost {
 bool page_present();
 
 // Draws 320 x 200 RGBA pixels (4 bytes each, r g b a) on the page's canvas and tells the
-// page which frame it shows.
-void page_draw(const std::uint8_t* rgba, std::uint64_t frame);
+// page which frame it shows, with that frame's 64000 colour indices and its DAC packed as
+// a dump stores it (768 bytes), both valid only during the call.
+void page_draw(const std::uint8_t* rgba, const std::uint8_t* pixels, const std::uint8_t* dac, std::uint64_t frame);
 
 // The next key the page has queued (0..255), or -1 when none waits.
 int page_take_key();
@@ -33,6 +34,10 @@ void page_yield(double wake_at);
 // milliseconds of the program's own time they took (the waits for the pace, the yields
 // and the drawing left out).
 void page_work(double frames, double ms);
+
+// How many times the program has given the browser the thread: the page's handlers (keys,
+// buttons) run only then, so what they set can change only when this count has.
+std::uint64_t page_yields();
 
 // The page's clock (performance.now(), milliseconds).
 double page_now();

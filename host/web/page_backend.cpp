@@ -57,11 +57,12 @@ void PageBackend::draw(const pc::Frame& frame) {
                                      static_cast<std::uint8_t>(argb[i]), static_cast<std::uint8_t>(argb[i] >> 24)};
             std::memcpy(&colors_[i], bytes, 4);
         }
+        pc::pack_dac(frame.dac, dac_bytes_);
         dac_version_ = frame.dac_version;
     }
     std::uint8_t* out = rgba_;
     for (int i = 0; i < pc::kVideoBytes; ++i, out += 4) std::memcpy(out, &colors_[frame.pixels[i]], 4);
-    page_draw(rgba_, frame.number);
+    page_draw(rgba_, frame.pixels, dac_bytes_, frame.number);
 }
 
 void PageBackend::yield_until(double wake_at) {

@@ -61,7 +61,8 @@ private:
     pc::Input* script_;
     bool page_keys_;
     std::uint8_t rgba_[pc::kVideoBytes * 4]{};
-    std::uint32_t colors_[256]{};  // r g b a in memory order
+    std::uint32_t colors_[256]{};    // r g b a in memory order
+    std::uint8_t dac_bytes_[768]{};  // the DAC as a dump stores it
     std::uint64_t dac_version_ = 0;
     // What the page asked for when it last had the thread: its handlers run only while
     // the program yields, so nothing here (nor its key queue) changes between two yields.

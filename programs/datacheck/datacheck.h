@@ -28,12 +28,19 @@ namespace datacheck {
 std::string sprite_file_shortfall(const kro::sprite_file_facts& facts, std::size_t size);
 std::string pcx_shortfall(const kro::pcx_facts& facts, std::size_t size);
 
+// Why the loader finds nothing usable in a file with these facts though it is long
+// enough to tell ("lacks the signature ...", "sprite 3 is 9 x 0, a size no image can have,
+// ..."; "starts with byte 0, not 10 ...", "holds 1 bit per pixel ..."); empty when the
+// facts show no such fault (the shortfall, or the loaded result, then says what is wrong).
+std::string sprite_file_fault(const kro::sprite_file_facts& facts, std::size_t size);
+std::string pcx_fault(const kro::pcx_facts& facts);
+
 // The two files of one start of a sprite program.
 class SceneFiles {
 public:
     // Reads anim.spr and lunar.pcx where the host says they are (a file that is not a
     // regular one, or cannot be read, is left to the loaders). A file that carries another
-    // format's signature ends the program here. give_back frees what the program holds;
+    // format's signature, or is a directory, ends the program here. give_back frees what the program holds;
     // it is called before every refusal.
     explicit SceneFiles(void (*give_back)());
 
@@ -56,6 +63,7 @@ private:
         std::string path;
         std::size_t size = 0;
         std::string shortfall;  // empty: nothing missing, or not read
+        std::string fault;      // why the loader finds nothing usable; empty: no such fault seen
     };
     [[noreturn]] void refuse(const File& file, const std::string& problem) const;
     void (*give_back_)();

@@ -30,8 +30,8 @@ try {
       await page.goto(`${base}play.html?program=${name}&keys=${keys}&clock=1000000000&fps=0&bench`);
       await page.waitForFunction(() => window.mode13 && window.mode13.finished, null, {timeout: DEADLINE});
       const status = await page.evaluate(async () => (await window.mode13.finished).status);
-      if (status !== 0) throw new Error(`${name} ended with status ${status}`);
-      console.log(name, await line);
+      // A program the page does not offer (or a run that fails) has no figure.
+      console.log(name, status === 0 ? await line : 'nan');
       await page.close();
     }
   } else {
@@ -46,9 +46,10 @@ try {
         const cdp = await browser.context.newCDPSession(page);
         await cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
         await page.goto(`${base}play.html?program=${name}`);
-        await page.waitForFunction(() => window.mode13 && window.mode13.firstFrameAt !== null, null,
-            {timeout: DEADLINE});
-        times.push(await page.evaluate(() => window.mode13.firstFrameAt));
+        // A program the page does not offer ends at once, without a frame.
+        await page.waitForFunction(() => window.mode13 && (window.mode13.firstFrameAt !== null ||
+            window.mode13.runs === 0), null, {timeout: DEADLINE});
+        times.push(await page.evaluate(() => window.mode13.firstFrameAt ?? NaN));
         await page.close();
       }
       times.sort((a, b) => a - b);

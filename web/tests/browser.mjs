@@ -19,12 +19,15 @@ export function chromiumPath() {
   throw new Error('no chromium found (scripts/setup web installs it, or set CHROMIUM)');
 }
 
-// A headless browser with a fresh profile; close() removes the profile.
-export async function launch() {
+// A headless browser with a fresh profile; close() removes the profile. The site's service
+// worker is blocked unless serviceWorkers is 'allow': a test that changes what the server
+// answers must not be answered from the worker's cache.
+export async function launch({serviceWorkers = 'block'} = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'mode13-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath(),
     headless: true,
+    serviceWorkers,
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
   });
@@ -35,4 +38,45 @@ export async function launch() {
       fs.rmSync(profile, {recursive: true, force: true});
     },
   };
+}
+
+// What page tests share: bytes cross from the page as base64 (a plain array of numbers is
+// slow to pass), installed in every page opened with open().
+const BASE64 = `window.toBase64 = (bytes) => {
+  let s = '';
+  for (let i = 0; i < bytes.length; i += 8192) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+  return btoa(s);
+};`;
+
+// A new page of the context at url, with the errors it raises in page.errors; first(page)
+// runs before it goes there (to route its requests, say).
+export async function open(context, url, {width = 1280, height = 720, first = null} = {}) {
+  const page = await context.newPage();
+  await page.setViewportSize({width, height});
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.addInitScript(BASE64);
+  if (first) await first(page);
+  await page.goto(url);
+  return page;
+}
+
+// The run's {status, dump} (the dump as a Buffer) once window.mode13.finished resolves,
+// waiting at most timeout ms.
+export async function finished(page, {timeout = 60000} = {}) {
+  await page.waitForFunction(() => window.mode13 && window.mode13.finished, null, {timeout});
+  const r = await page.evaluate(async () => {
+    const f = await window.mode13.finished;
+    return {status: f.status, dump: f.dump ? window.toBase64(f.dump) : null};
+  });
+  return {status: r.status, dump: r.dump && Buffer.from(r.dump, 'base64')};
+}
+
+// The frame on the player's canvas: {number, dump (a Buffer)}.
+export async function shownFrame(page) {
+  const f = await page.evaluate(() => {
+    const f = window.mode13.frame();
+    return {number: f.number, dump: window.toBase64(f.dump)};
+  });
+  return {number: f.number, dump: Buffer.from(f.dump, 'base64')};
 }

@@ -10,7 +10,7 @@ const drawn = [];
 const page = {
   fps: Number(fps), paused: false, steps: 0,
   takeKey: () => -1,
-  draw: (rgba, frame) => drawn.push(frame),
+  draw: (rgba, pixels, dac, frame) => drawn.push(frame),
   soon: (f) => setImmediate(f),
   finished: (status) => {
     process.stdout.write(JSON.stringify({status, draws: drawn.length, frames: drawn}) + '\n');

@@ -132,13 +132,14 @@ test('twirl in the page: a missing tmap.raw gives the native message', async () 
   }
 });
 
-test('a bad option in the URL gives the native message', async () => {
+test('a bad option in the URL gives the native message, naming the URL\'s parameter', async () => {
   const {page} = await open('program=flatpoly&keys=5,3');
   try {
     const r = await finished(page);
     const native = runNative('flatpoly', ['--headless', '--keys', '5,3']);
     assert.equal(r.status, native.status);
-    assert.equal(await page.textContent('#status'), native.stderr.trim());
+    assert.equal(await page.textContent('#status'), native.stderr.trim().replace('--keys', 'keys=5,3'));
+    assert.ok(await page.isHidden('#rerun'), 'a mistake in the URL is offered to run again');
   } finally {
     await page.close();
   }

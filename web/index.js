@@ -1,0 +1,32 @@
+// The index: every program with its preview (its last frame after a short headless run, made
+// by the build) and its summary, and the groups worth watching side by side; all from
+// programs.json.
+'use strict';
+
+(function() {
+  var $ = function(id) { return document.getElementById(id); };
+  function element(tag, attributes, text) {
+    var e = document.createElement(tag);
+    Object.keys(attributes).forEach(function(k) { e.setAttribute(k, attributes[k]); });
+    if (text) e.textContent = text;
+    return e;
+  }
+  fetch('programs.json').then(function(r) { return r.json(); }).then(function(registry) {
+    registry.programs.forEach(function(p) {
+      var a = element('a', {href: 'play.html?program=' + encodeURIComponent(p.name)});
+      a.appendChild(element('img', {src: 'previews/' + p.name + '.png', alt: p.name + ': ' + p.summary,
+        width: '320', height: '240', loading: 'lazy'}));
+      a.appendChild(element('span', {class: 'name'}, p.name));
+      var li = element('li', {});
+      li.appendChild(a);
+      li.appendChild(element('div', {class: 'small'}, p.summary));
+      $('programs').appendChild(li);
+    });
+    registry.groups.forEach(function(g) {
+      var li = element('li', {});
+      li.appendChild(element('a', {href: 'compare.html?programs=' + g.programs.join(',')}, g.programs.join(' \u00b7 ')));
+      li.appendChild(document.createTextNode(' \u2014 ' + g.why));
+      $('groups').appendChild(li);
+    });
+  });
+})();

@@ -1,0 +1,20 @@
+# Writes SITE/sw.js from TEMPLATE: the list of the site's files to cache, and a cache name
+# made from their contents, so that any change to the site gives the cache a new name.
+#   cmake -DSITE=dir -DTEMPLATE=web/sw.js -P service-worker.cmake
+file(GLOB_RECURSE files RELATIVE ${SITE} ${SITE}/*)
+list(REMOVE_ITEM files sw.js)
+list(SORT files)
+set(list "'./'")
+set(digests "")
+foreach(f ${files})
+  file(SHA256 ${SITE}/${f} digest)
+  string(APPEND digests "${f} ${digest}\n")
+  string(APPEND list ",\n  '${f}'")
+endforeach()
+string(SHA256 version "${digests}")
+string(SUBSTRING ${version} 0 16 version)
+file(READ ${TEMPLATE} text)
+string(REPLACE "/*@FILES@*/[]" "[\n  ${list},\n]" text "${text}")
+string(REPLACE "@VERSION@" "${version}" text "${text}")
+file(WRITE ${SITE}/sw.js.new "${text}")
+file(RENAME ${SITE}/sw.js.new ${SITE}/sw.js)
