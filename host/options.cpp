@@ -303,6 +303,7 @@ struct Output {
     std::string option;
     bool to_stdout = false;
     std::string identity;  // empty: none that could clash (a device such as /dev/null)
+    std::string path;
 };
 
 std::string file_identity(const struct stat& file) {
@@ -335,8 +336,16 @@ std::string identity_of_new(const std::string& path, int links = 0) {
     return normal != path && links < 8 ? identity_of_new(normal, links + 1) : normal;
 }
 
+// The identity of the directory that path is in, or empty.
+std::string directory_identity(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 ? file_identity(st) : "";
+}
+
 Output output(const char* option, const std::string& path) {
-    Output out{option, false, {}};
+    Output out{option, false, {}, path};
     static const std::set<std::string> stdout_names{"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"};
     if ((path == "-" && std::string(option) == "--record-raw") || stdout_names.count(normal_path(path))) {
         out.to_stdout = true;
@@ -364,7 +373,7 @@ bool outputs_apart(const Options& o, std::string& error) {
                                 {"--record-raw", &o.record_raw},
                                 {"--record-keys", &o.record_keys}})
         if (!path->empty()) outs.push_back(output(option, *path));
-    if (o.bench) outs.push_back(Output{"--bench", true, {}});
+    if (o.bench) outs.push_back(Output{"--bench", true, {}, {}});
     for (std::size_t i = 0; i < outs.size(); ++i)
         for (std::size_t j = i + 1; j < outs.size(); ++j) {
             if (outs[i].to_stdout && outs[j].to_stdout) {
@@ -376,6 +385,23 @@ bool outputs_apart(const Options& o, std::string& error) {
                 return false;
             }
         }
+    // Nor may an output destroy what the run reads: the key log it replays (writing the same
+    // log again, --record-keys, comes out whole: the log is read first) or a file in --data's
+    // directory (the data files are read from there).
+    struct stat file {};
+    std::string replay = (!o.replay.empty() && ::stat(o.replay.c_str(), &file) == 0) ? file_identity(file) : "";
+    std::string data = (!o.data.empty() && ::stat(o.data.c_str(), &file) == 0) ? file_identity(file) : "";
+    for (const Output& out : outs) {
+        if (!replay.empty() && out.identity == replay && out.option != "--record-keys") {
+            error = out.option + " names the key log that --replay reads";
+            return false;
+        }
+        if (!data.empty() && out.identity.find('/') == std::string::npos && !out.identity.empty() &&
+            directory_identity(out.path) == data) {
+            error = out.option + " names a file in the data directory (" + out.path + ")";
+            return false;
+        }
+    }
     return true;
 }
 

@@ -382,6 +382,14 @@ TEST(HostCapture, BitReplicationCoversTheFullRange) {
 
 // --- Options ----------------------------------------------------------------------------------------------
 
+// parse_options on args as an executable's argv[1..].
+bool parse(std::vector<std::string> args, pc::Options& o, std::string& error, pc::HostFamily family = {}) {
+    args.insert(args.begin(), "prog");
+    std::vector<char*> argv;
+    for (auto& w : args) argv.push_back(w.data());
+    return pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error, family);
+}
+
 TEST(HostOptions, MistakesAreRefusedWithAMessage) {
     struct Case {
         std::vector<std::string> args;
@@ -456,13 +464,9 @@ TEST(HostOptions, MistakesAreRefusedWithAMessage) {
         {{"--record-raw", "-", "--dump", "/dev/fd/1"}, "would both write to standard output"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> words{"prog"};
-        words.insert(words.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (auto& w : words) argv.push_back(w.data());
         pc::Options o;
         std::string error;
-        EXPECT_FALSE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error)) << c.args[0];
+        EXPECT_FALSE(parse(c.args, o, error)) << c.args[0];
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
 }
@@ -614,6 +618,36 @@ TEST(HostOptions, TwoNamesOfOneFileAreOneOutput) {
         std::string error;
         EXPECT_FALSE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error)) << dump << " " << keys;
         EXPECT_EQ(error, "--dump and --record-keys name the same file");
+    }
+}
+
+// Nor may an output destroy what the run reads: its key log or a file of --data's directory.
+TEST(HostOptions, AnOutputMayNotNameTheRunsOwnInput) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir.file("dd"));
+    ASSERT_TRUE(testsupport::write_file(dir.file("dd/tmap.raw"), {1}));
+    ASSERT_TRUE(testsupport::write_file(dir.file("a.keys"), {1}));
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;  // null: accepted
+    };
+    const Case cases[] = {
+        {{"--data", dir.file("dd"), "--record-raw", dir.file("dd/tmap.raw")},
+         "--record-raw names a file in the data directory"},
+        {{"--data", dir.file("dd"), "--dump", dir.file("dd/../dd/tmap.raw")},
+         "--dump names a file in the data directory"},
+        {{"--data", dir.file("dd"), "--dump", dir.file("dd/new.bin")}, nullptr},
+        {{"--replay", dir.file("a.keys"), "--record-raw", dir.file("a.keys")}, "--record-raw names the key log"},
+        {{"--replay", dir.file("a.keys"), "--record-keys", dir.file("a.keys")}, nullptr},
+    };
+    for (const Case& c : cases) {
+        pc::Options o;
+        std::string error;
+        bool ok = parse(c.args, o, error);
+        EXPECT_EQ(ok, c.says == nullptr) << c.args[2] << ": " << error;
+        if (c.says) {
+            EXPECT_EQ(error.rfind(c.says, 0), 0u) << error;
+        }
     }
 }
 
