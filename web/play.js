@@ -516,7 +516,7 @@
     }).catch(function() { t.ended = true; });
   }
   function trialBurst() {
-    if (trial && (trial.owner !== page || trial.ended)) {
+    if (trial && (trial.owner !== page || trial.ended || page.ended)) {
       trial.cancelled = true;
       trial = null;
     }
