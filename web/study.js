@@ -79,6 +79,7 @@
     bursts.push(e.detail.frames * 1000 / e.detail.ms);
     if (bursts.length > KEPT) bursts.shift();
     api.trialBursts = bursts.length;
+    showCost();
   });
   function median(values) {
     var v = values.slice().sort(function(a, b) { return a - b; });

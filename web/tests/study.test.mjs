@@ -204,6 +204,27 @@ test('compare page of the three shaded-line versions: three canvases, could-run 
   }
 });
 
+test('the could-run figure is the median of the last trial bursts, while the run goes on at its pace', async () => {
+  const page = await play(`program=shadeline3&clock=${CLOCK}`, {first: (page) => page.addInitScript(() => {
+    window.trialRates = [];
+    window.addEventListener('mode13-trial', (e) => window.trialRates.push(e.detail.frames * 1000 / e.detail.ms));
+  })});
+  try {
+    await page.waitForFunction(() => window.mode13.trialBursts >= 3 && /could run/.test(document.getElementById('cost').textContent),
+        null, {timeout: DEADLINE});
+    const {rates, figure, frame} = await page.evaluate(() => ({rates: window.trialRates.slice(-5), figure: window.mode13.couldRun(),
+      frame: window.mode13.frame().number}));
+    const sorted = rates.slice().sort((a, b) => a - b);
+    const m = sorted.length >> 1;
+    assert.equal(figure, sorted.length % 2 ? sorted[m] : (sorted[m - 1] + sorted[m]) / 2);
+    // The trial ran far more frames than the run on the canvas, which keeps its pace of 10.
+    assert.ok(frame < 100, `frame ${frame}`);
+    assert.ok(await running(page));
+  } finally {
+    await page.close();
+  }
+});
+
 test('compare page: Go to frame takes every program to that frame, paused, as the native build draws it', async () => {
   const names = ['gouraud', 'gouraudclip'];
   const page = await open(browser.context, `${base}compare.html?programs=${names.join(',')}&clock=${CLOCK}`);
