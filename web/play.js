@@ -427,9 +427,10 @@
     // The trials run the same options, without the log and unpaced from the start.
     mine.trial = {args: args.filter(function(a, i) {
       return a !== '--record-keys' && args[i - 1] !== '--record-keys' && a !== '--stop-at' && args[i - 1] !== '--stop-at';
-    }), replay: how.replay ? {path: replayPath, text: how.replay} : null, files: files};
+    }), replay: how.replay ? {path: replayPath, text: how.replay} : null, data: null};
     Promise.all([loadModule(), fetchData(files), compileModule()]).then(function(got) {
       if (mine.cancelled) return;
+      mine.trial.data = got[1];  // the trials read the same bytes, fetched once
       if (!how.stopAt) setStatus('running ' + name);
       canvas.focus();
       return got[0]({
@@ -493,7 +494,7 @@
       finished: function() { t.ended = true; },
     };
     var how = owner.trial;
-    Promise.all([loadModule(), fetchData(how.files), compileModule()]).then(function(got) {
+    Promise.all([loadModule(), how.data, compileModule()]).then(function(got) {
       if (t.cancelled) return;
       return got[0]({
         instantiateWasm: function(imports, receive) {
@@ -520,7 +521,7 @@
       trial.cancelled = true;
       trial = null;
     }
-    if (!page || page.ended || !page.trial) return;
+    if (!page || page.ended || !page.trial || !page.trial.data) return;  // not loaded yet
     if (!trial) startTrial(page);
     var t = trial;
     t.frames = 0;
