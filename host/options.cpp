@@ -236,6 +236,11 @@ const OptionSpec kOptions[] = {
     {"--replay", "FILE", kEveryHost, "run with the keys and clock of a --record-keys file",
      "run with exactly the keys, frames and clock of such a file, in a window or headless",
      [](const std::string& v, Options& o, std::string& e) { return set_name("--replay", v, o.replay, e); }},
+    {"--stop-at", "N", kPage, "run a --replay unseen and unpaced to frame N, shown paused",
+     "run the `--replay` to frame N unseen and unpaced, then show frame N paused (the page's go to frame)",
+     [](const std::string& v, Options& o, std::string& e) {
+         return read_count("--stop-at", v, o.stop_at, "a frame number from 1", e);
+     }},
     {"--data", "DIR", kEveryHost, "where data files are read (default: here, then the program's own)",
      "where data files are read, alone (default: the current directory, then `build/data` or the installed data "
      "beside the program)",
@@ -456,6 +461,10 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error, HostFa
         return false;
     }
     // Options that would be accepted and then do nothing, or something else than asked.
+    if (given.count("--stop-at") && o.replay.empty()) {
+        error = "--stop-at goes to a frame of a replay: it needs --replay FILE";
+        return false;
+    }
     if (given.count("--every") && o.record_gif.empty() && o.record_raw.empty()) {
         error = "--every chooses the recorded frames: it needs --record or --record-raw";
         return false;

@@ -31,6 +31,7 @@ struct Options {
     std::optional<double> fps;        // --fps N (0: unlimited; unset: 70 in a window, unlimited headless)
     std::string record_keys;          // --record-keys FILE
     std::string replay;               // --replay FILE
+    std::uint64_t stop_at = 0;        // --stop-at N: the page's "go to frame" (0: none)
     bool help = false;
     bool help_markdown = false;  // --help-markdown: the options as the README's table
 };

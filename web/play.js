@@ -90,7 +90,9 @@
   // A key for the program. After a seek it starts a new branch of the run from the frame
   // shown: the log from then on is the module's own, and the frames known end here.
   function press(codes) {
-    if (!page || page.ended || pending) return;
+    // While a run goes to its frame unseen (a seek, a link opening) a key would belong to
+    // no frame on the screen.
+    if (!page || page.ended || pending || page.frame < page.stopAt) return;
     if (page.base !== null && !page.branched) {
       page.branched = true;
       page.known = page.frame;
@@ -184,7 +186,7 @@
     frameDrawn(frame, pixels, dac);
     showFrameControls();
     if (page.paused) {
-      showRate();  // the frame that pausing stopped at is the one now shown
+      showControls();  // the frame that pausing stopped at is the one now shown
       var waiting = page.onPaused.splice(0);
       waiting.forEach(function(f) { f(frame); });
     }
@@ -345,7 +347,6 @@
     if (!replacing) {
       $('messages').textContent = '';
       $('messages').hidden = true;
-      api.keysTaken = 0;
       api.work = {frames: 0, ms: 0};
     }
     var mine = {
@@ -353,14 +354,11 @@
       module: null, base: how.base === undefined ? null : how.base, branched: false, known: how.known || 0,
       stopAt: how.stopAt || 0, errors: errors, done: finished, finalLog: null, onPaused: [],
       onStart: [], seekStart: performance.now(),
-      takeKey: function() {
-        if (!mine.keys.length) return -1;
-        api.keysTaken++;
-        return mine.keys.shift();
-      },
+      takeKey: function() { return mine.keys.length ? mine.keys.shift() : -1; },
       draw: function(rgba, pixels, dac, frame) { draw(mine, rgba, pixels, dac, frame); },
       // The program's own time (waits, yields and drawing left out) for the frames it ran
-      // since the last call: the honest measure of what it could run unpaced.
+      // since the last call: the honest measure of what it could run unpaced. A run going
+      // to a frame unseen counts from when it is on the canvas.
       work: function(frames, ms) {
         if (mine !== page) return;
         api.work.frames += frames;
@@ -415,7 +413,10 @@
     };
     if (!replacing) adopt(mine);
     else {
-      if (pending) pending.cancelled = true;
+      if (pending) {
+        pending.cancelled = true;
+        if (pending.onCancel) pending.onCancel();  // a seek replaced by this one resolves to null
+      }
       pending = mine;
     }
     if (!replacing || !how.stopAt) setStatus('starting ' + name + '\u2026');
@@ -479,6 +480,7 @@
     api.finished = run.done;
     settleFirst(run.done);
     api.runs = runs;
+    api.work = {frames: 0, ms: 0};
     $('again').hidden = true;
     run.onStart.splice(0).forEach(function(f) { f(null); });
     showControls();
@@ -576,7 +578,10 @@
       base = keylink.normalize(text);
     } catch (e) { /* the module refuses it in its own words */ }
     var run = start({replay: text, file: safe, base: base});
-    return new Promise(function(resolve) { run.onStart.push(resolve); });
+    return new Promise(function(resolve) {
+      run.onStart.push(resolve);
+      run.onCancel = function() { resolve(null); };
+    });
   }
 
   function downloadKeys() {

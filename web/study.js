@@ -33,24 +33,15 @@
     showPhase(0);
   }, function() {});
 
-  // The phases a program with several ends one key at a time: the keys read so far, from
-  // the run's log when the page keeps one, else from the URL's keys and the keys pressed.
+  // A program with phases ends one a key: the phase is the count of the key codes that the
+  // run's log has waiting before the frame shown.
   function keysBefore(frame) {
-    if (typeof api.log === 'function') {
-      var n = 0;
-      api.log().split('\n').forEach(function(line) {
-        var f = line.trim().split(/\s+/);
-        if ((f[0] === 'key' || f[0] === 'getch') && Number(f[1]) < frame) n += f.length - 2;
-      });
-      return n;
-    }
     var n = 0;
-    var frames = Number(params.get('frames'));
-    if (frames > 0) n += Math.floor((frame - 1) / frames);
-    (params.get('keys') || '').split(',').forEach(function(k) {
-      if (k !== '' && Number(k) < frame) n++;
+    api.log().split('\n').forEach(function(line) {
+      var f = line.trim().split(/\s+/);
+      if ((f[0] === 'key' || f[0] === 'getch') && Number(f[1]) < frame) n += f.length - 2;
     });
-    return n + (api.keysTaken || 0);
+    return n;
   }
   function showPhase(frame) {
     if (!info || !info.phases || !info.phases.length) return;
@@ -63,8 +54,7 @@
   // of {frames, ms}. The page's clock ticks in 0.1 ms, longer than a frame of the fastest
   // programs, so the figure is the frames over the time of all the samples of the last
   // second, reaching further back (up to ten seconds) until they hold 25 ms of work: the
-  // ticks then average out, and a busy moment cannot swap the order of two programs from
-  // one reading to the next.
+  // ticks then average out, and one busy moment weighs no more than its share.
   var samples = [];  // {at, frames, ms}
   var steady = 0;
   var SPAN = 1000, LONGEST = 10000, ENOUGH = 25;

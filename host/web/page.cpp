@@ -62,7 +62,15 @@ int page_take_key() { return js_page_take_key(); }
 double page_fps() { return js_page_fps(); }
 bool page_paused() { return js_page_paused() != 0; }
 bool page_take_step() { return js_page_take_step() != 0; }
-void page_yield(double wake_at) { js_page_yield(wake_at); }
+namespace {
+std::uint64_t yields = 0;
+}  // namespace
+
+void page_yield(double wake_at) {
+    js_page_yield(wake_at);
+    ++yields;
+}
+std::uint64_t page_yields() { return yields; }
 double page_now() { return js_page_now(); }
 void page_work(double frames, double ms) { js_page_work(frames, ms); }
 void page_finished(int status, const std::uint8_t* dump, int size) { js_page_finished(status, dump, size); }

@@ -35,6 +35,10 @@ void page_yield(double wake_at);
 // and the drawing left out).
 void page_work(double frames, double ms);
 
+// How many times the program has given the browser the thread: the page's handlers (keys,
+// buttons) run only then, so what they set can change only when this count has.
+std::uint64_t page_yields();
+
 // The page's clock (performance.now(), milliseconds).
 double page_now();
 

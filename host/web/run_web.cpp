@@ -8,6 +8,7 @@
 #include "message.h"
 #include "page.h"
 #include "page_backend.h"
+#include "page_replay.h"
 #include "run.h"
 #include "session.h"
 
@@ -83,14 +84,24 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     std::unique_ptr<Input> script = scripted_input(options, options.replay.empty() ? nullptr : &replay);
     std::unique_ptr<webhost::PageBackend> canvas;
     std::unique_ptr<Backend> headless;
-    if (page && !options.headless)
-        canvas = std::make_unique<webhost::PageBackend>(script.get(), options.replay.empty());
-    else headless = std::make_unique<HeadlessBackend>();
+    // On the page a replay gives way to the visitor's keys (a new branch of the run), and
+    // may go to a frame first (--stop-at).
+    std::unique_ptr<webhost::BranchingReplay> branching;
+    std::unique_ptr<webhost::ReplayPage> seeking;
+    if (page && !options.headless) {
+        if (!options.replay.empty()) branching = std::make_unique<webhost::BranchingReplay>(replay);
+        canvas = std::make_unique<webhost::PageBackend>(branching ? branching.get() : script.get());
+        if (branching) seeking = std::make_unique<webhost::ReplayPage>(*canvas, options.stop_at);
+    } else {
+        headless = std::make_unique<HeadlessBackend>();
+    }
 
     static FinalFrame final_frame;  // 64 KB: off the small wasm stack
     final_frame.captured = false;
     RunParts parts;
-    parts.backend = canvas ? static_cast<Backend*>(canvas.get()) : headless.get();
+    parts.backend = seeking  ? static_cast<Backend*>(seeking.get())
+                    : canvas ? static_cast<Backend*>(canvas.get())
+                             : headless.get();
     parts.recorders.push_back(std::make_unique<EndCapture>(options.dump, final_frame));
     parts.pace = (canvas || pace.fps() <= 0) ? nullptr : &pace;
     parts.input = canvas ? canvas->input() : script.get();

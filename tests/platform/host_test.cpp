@@ -417,6 +417,8 @@ TEST(HostOptions, MistakesAreRefusedWithAMessage) {
         {{"--data=a", "--data", "b"}, "--data is given twice"},
         {{"--every", "5"}, "needs --record or --record-raw"},
         {{"--gif-fps", "50", "--record-raw", "x"}, "needs --record F.gif"},
+        {{"--stop-at", "5", "--replay", "x.keys"}, "--stop-at is not available in a window"},
+        {{"--stop-at", "0", "--replay", "x.keys"}, "--stop-at takes a frame number from 1"},
         {{"--screenshot", "x.jpg"}, "writes a PNG"},
         {{"--record", "x.png"}, "writes a GIF"},
         {{"--headless", "--frames", "1", "--scale", "2"}, "--scale is about the window"},
@@ -515,6 +517,17 @@ TEST(HostOptions, ValuesAreTakenInBothForms) {
 
 // Every option on every host: taken where the table says it is, refused with one line
 // naming it everywhere else (the page refuses the window's options and the recorders).
+// The page's go to frame is a frame of a replay.
+TEST(HostOptions, StopAtNeedsAReplay) {
+    std::vector<std::string> words{"prog", "--stop-at", "5"};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    pc::Options o;
+    std::string error;
+    EXPECT_FALSE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error, pc::HostFamily{true, true}));
+    EXPECT_EQ(error, "--stop-at goes to a frame of a replay: it needs --replay FILE");
+}
+
 TEST(HostOptions, EachHostTakesWhatItCanDoAndRefusesTheRest) {
     struct Sample {
         const char* option;
@@ -533,6 +546,7 @@ TEST(HostOptions, EachHostTakesWhatItCanDoAndRefusesTheRest) {
         {"--fps", {"30"}},
         {"--record-keys", {"k.keys"}},
         {"--replay", {"x.keys"}},
+        {"--stop-at", {"5", "--replay", "x.keys"}},
         {"--data", {"dir"}},
         {"--bench", {}},
         {"--scale", {"2"}},
@@ -561,7 +575,7 @@ TEST(HostOptions, EachHostTakesWhatItCanDoAndRefusesTheRest) {
             words.insert(words.end(), sample->with.begin(), sample->with.end());
             if (place.headless) {
                 words.push_back("--headless");
-                if (name != "--keys" && name != "--frames" && name != "--replay")
+                if (name != "--keys" && name != "--frames" && name != "--replay" && name != "--stop-at")
                     words.insert(words.end(), {"--frames", "1"});
             }
             std::vector<char*> argv;

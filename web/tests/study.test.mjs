@@ -204,6 +204,25 @@ test('compare page of the three shaded-line versions: three canvases, could-run 
   }
 });
 
+test('compare page: Go to frame takes every program to that frame, paused, as the native build draws it', async () => {
+  const names = ['gouraud', 'gouraudclip'];
+  const page = await open(browser.context, `${base}compare.html?programs=${names.join(',')}&clock=${CLOCK}`);
+  try {
+    await page.waitForFunction(() => window.mode13.runs.length === 2 &&
+        window.mode13.runs.every((r) => r.frame().number >= 3), null, {timeout: DEADLINE});
+    await page.fill('#goto', '60');
+    await page.click('#go');
+    await page.waitForFunction(() => window.mode13.runs.every((r) => r.frame().number === 60) &&
+        document.getElementById('pause').textContent === 'Resume', null, {timeout: DEADLINE});
+    for (const [i, name] of names.entries()) {
+      const dump = Buffer.from(await page.evaluate((i) => window.toBase64(window.mode13.runs[i].frame().dump), i), 'base64');
+      assert.equal(dumpDifference(dump, nativeDump(name, '60')), null, name);
+    }
+  } finally {
+    await page.close();
+  }
+});
+
 test('a key on the compare page reaches every program', async () => {
   const page = await open(browser.context, `${base}compare.html?programs=gouraud,gouraudclip&clock=${CLOCK}`);
   try {
