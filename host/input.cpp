@@ -39,7 +39,12 @@ void ReplayInput::at_kbhit(std::uint64_t n, KeyQueue& queue) {
         }
         play(e, queue);
     }
-    if (over(n) && queue.waiting() == 0) queue.push(kStopKey);
+    if (over(n)) {
+        if (queue.waiting() == 0) queue.push(kStopKey);
+    } else if (next_ >= events_.size() && n - last_key_ > kWindDown) {
+        fail(2, "the run left the log at frame " + std::to_string(n) + " (its end lies more than " +
+                    std::to_string(kWindDown) + " frames past its last key)");
+    }
 }
 
 bool ReplayInput::at_getch(std::uint64_t n, KeyQueue& queue) {

@@ -58,9 +58,14 @@ private:
 // frame. The run must follow the log: a getch event whose frame has passed, or a getch
 // the log does not hold, ends the program ("the run left the log at frame N", status 2).
 // Past the log's end (or its last key, for a log cut short) the stop key is always waiting.
+// A run ends within a few frames of the key that ends it (the stop key of a closed window or
+// a signal is logged too), so a log whose end lies further than kWindDown frames past its
+// last key is not followed there: the run stops at that point with the same line.
 class ReplayInput : public Input {
 public:
-    explicit ReplayInput(const Replay& replay) : events_(replay.events), end_(replay.end) {}
+    explicit ReplayInput(const Replay& replay)
+        : events_(replay.events), end_(replay.end), last_key_(events_.empty() ? 0 : events_.back().frame) {}
+    static constexpr std::uint64_t kWindDown = 100000;
     void at_kbhit(std::uint64_t n, KeyQueue& queue) override;
     bool at_getch(std::uint64_t n, KeyQueue& queue) override;
 
@@ -68,6 +73,7 @@ private:
     bool over(std::uint64_t n) const;
     std::vector<KeyEvent> events_;
     std::optional<std::uint64_t> end_;
+    std::uint64_t last_key_;
     std::size_t next_ = 0;
 };
 

@@ -305,6 +305,36 @@ struct Output {
     std::string identity;  // empty: none that could clash (a device such as /dev/null)
 };
 
+std::string file_identity(const struct stat& file) {
+    return std::to_string(file.st_dev) + ":" + std::to_string(file.st_ino);
+}
+
+// The identity of a file that does not exist yet: its directory's (whatever links lead
+// there) and its name; a dangling link stands for the file it names.
+std::string identity_of_new(const std::string& path, int links = 0) {
+    std::size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    struct stat entry {};
+    if (links < 8 && ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        std::string target(4096, '\0');
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n > 0 && static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            if (target[0] != '/') target = dir + "/" + target;
+            struct stat file {};
+            if (::stat(target.c_str(), &file) == 0) return file_identity(file);
+            return identity_of_new(target, links + 1);
+        }
+    }
+    struct stat parent {};
+    if (!name.empty() && name != "." && name != ".." && ::stat(dir.c_str(), &parent) == 0)
+        return file_identity(parent) + "/" + name;
+    // No such directory: the name as written may still come to one that is there ("sub/../x").
+    std::string normal = normal_path(path);
+    return normal != path && links < 8 ? identity_of_new(normal, links + 1) : normal;
+}
+
 Output output(const char* option, const std::string& path) {
     Output out{option, false, {}};
     static const std::set<std::string> stdout_names{"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"};
@@ -318,9 +348,9 @@ Output output(const char* option, const std::string& path) {
         bool device = S_ISCHR(file.st_mode) || S_ISBLK(file.st_mode);
         if (!device && ::fstat(1, &standard) == 0 && standard.st_dev == file.st_dev && standard.st_ino == file.st_ino)
             out.to_stdout = true;
-        else if (!device) out.identity = std::to_string(file.st_dev) + ":" + std::to_string(file.st_ino);
+        else if (!device) out.identity = file_identity(file);
     } else {
-        out.identity = normal_path(path);
+        out.identity = identity_of_new(path);
     }
     return out;
 }

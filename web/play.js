@@ -90,7 +90,9 @@
   // A key for the program. After a seek it starts a new branch of the run from the frame
   // shown: the log from then on is the module's own, and the frames known end here.
   function press(codes) {
-    if (!page || page.ended || pending) return;
+    // While a run goes to its frame unseen (a seek, a link opening) a key would belong to
+    // no frame on the screen.
+    if (!page || page.ended || pending || page.frame < page.stopAt) return;
     if (page.base !== null && !page.branched) {
       page.branched = true;
       page.known = page.frame;
@@ -412,7 +414,10 @@
     };
     if (!replacing) adopt(mine);
     else {
-      if (pending) pending.cancelled = true;
+      if (pending) {
+        pending.cancelled = true;
+        if (pending.onCancel) pending.onCancel();  // a seek replaced by this one resolves to null
+      }
       pending = mine;
     }
     if (!replacing || !how.stopAt) setStatus('starting ' + name + '\u2026');
@@ -650,7 +655,10 @@
       base = keylink.normalize(text);
     } catch (e) { /* the module refuses it in its own words */ }
     var run = start({replay: text, file: safe, base: base});
-    return new Promise(function(resolve) { run.onStart.push(resolve); });
+    return new Promise(function(resolve) {
+      run.onStart.push(resolve);
+      run.onCancel = function() { resolve(null); };
+    });
   }
 
   function downloadKeys() {

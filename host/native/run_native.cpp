@@ -1,7 +1,10 @@
 // The native host's run(): options, the window or headless backend, the recorders, and
 // SIGINT, SIGTERM and SIGHUP ending the program through its normal exit.
+#include <pthread.h>
 #include <signal.h>
+#include <time.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <iterator>
@@ -24,16 +27,53 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // ignored, so that the write fails, says why, and the other recordings are finished.
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
-// From the first stop signal on, any stop signal ends the process at once (whichever it
-// is): the handler puts them all back to their default before it asks the program to end.
-// They are all blocked while it runs, so that a second one waits for that.
+// How long a second stop signal lets the run finish its recordings before it ends the
+// process all the same (a program stuck in a read never gets there).
+constexpr long kGraceNs = 500'000'000;
+
+// The stop signals seen in this run, and the one that ends the process (the second).
+std::atomic<int> signals_seen{0};
+std::atomic<int> ending_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handlers use them");
+// Fires kGraceNs after the second signal (SIGALRM).
+timer_t grace_timer{};
+bool have_grace_timer = false;
+
+// Ends the process by sig, as the default action of the signal does.
+void end_by(int sig) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+}
+
+// The first stop signal asks the program to end through its exit. The second, the same or
+// another, ends the process by that signal as soon as the run has finished its
+// recordings (run() then raises it), and at the latest kGraceNs later; from then on the
+// stop signals are back to their default, so a third ends it at once. They are all blocked
+// while a handler runs.
 extern "C" void on_stop_signal(int sig) {
+    if (signals_seen.fetch_add(1, std::memory_order_relaxed) == 0) {
+        request_stop(128 + sig);
+        return;
+    }
+    ending_signal.store(sig, std::memory_order_relaxed);
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     for (int s : kStopSignals) sigaction(s, &dfl, nullptr);
-    request_stop(128 + sig);
+    itimerspec grace{};
+    grace.it_value.tv_nsec = kGraceNs;
+    if (!have_grace_timer || timer_settime(grace_timer, 0, &grace, nullptr) != 0) end_by(sig);
 }
+
+// The grace of the second signal is over.
+extern "C" void on_grace_over(int) { end_by(ending_signal.load(std::memory_order_relaxed)); }
 
 // Installs the handlers for one run and puts the old ones back after it. Interrupted
 // system calls restart, so that a program reading its data file at that moment reads
@@ -41,6 +81,11 @@ extern "C" void on_stop_signal(int sig) {
 class StopSignals {
 public:
     StopSignals() {
+        // Held back while the handlers go in, so that none comes to a half-made set.
+        sigset_t stops, before;
+        sigemptyset(&stops);
+        for (int s : kStopSignals) sigaddset(&stops, s);
+        pthread_sigmask(SIG_BLOCK, &stops, &before);
         struct sigaction sa {};
         sa.sa_handler = on_stop_signal;
         sigemptyset(&sa.sa_mask);
@@ -52,8 +97,22 @@ public:
         sigemptyset(&ignore.sa_mask);
         for (std::size_t i = 0; i < std::size(kIgnoredSignals); ++i)
             sigaction(kIgnoredSignals[i], &ignore, &old_ignored_[i]);
+        struct sigaction grace {};
+        grace.sa_handler = on_grace_over;
+        sigemptyset(&grace.sa_mask);
+        sigaction(SIGALRM, &grace, &old_alarm_);
+        sigevent ev{};
+        ev.sigev_notify = SIGEV_SIGNAL;
+        ev.sigev_signo = SIGALRM;
+        have_grace_timer = timer_create(CLOCK_MONOTONIC, &ev, &grace_timer) == 0;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
     ~StopSignals() {
+        if (have_grace_timer) timer_delete(grace_timer);
+        have_grace_timer = false;
+        sigaction(SIGALRM, &old_alarm_, nullptr);
+        signals_seen.store(0, std::memory_order_relaxed);
+        ending_signal.store(0, std::memory_order_relaxed);
         for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &old_stop_[i], nullptr);
         for (std::size_t i = 0; i < std::size(kIgnoredSignals); ++i)
             sigaction(kIgnoredSignals[i], &old_ignored_[i], nullptr);
@@ -65,6 +124,7 @@ public:
 private:
     struct sigaction old_stop_[std::size(kStopSignals)]{};
     struct sigaction old_ignored_[std::size(kIgnoredSignals)]{};
+    struct sigaction old_alarm_ {};
 };
 
 // The directory of the running executable (its data is found from there), or empty when
@@ -125,6 +185,8 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     ForkTrials trials(pace);
     parts.could_run = parts.pace ? &trials : nullptr;
     int status = run_session(options, name, program, std::move(parts));
+    // A second signal came: the recordings are finished, the process ends by it now.
+    if (int sig = ending_signal.load(std::memory_order_relaxed)) end_by(sig);
     backend.reset();
     return status;
 }

@@ -91,6 +91,7 @@ void ForkTrials::start(Clock::time_point now) {
         // Signals are the run's: the trial ends by itself, and SIGALRM (by default) ends it
         // if the program never comes back to a kbhit.
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, SIG_IGN);
+        ::signal(SIGALRM, SIG_DFL);
         ::alarm(2);
         frames_ = 0;
         timed_frames_ = 0;

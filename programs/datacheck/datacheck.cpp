@@ -82,28 +82,60 @@ std::string pcx_shortfall(const kro::pcx_facts& facts, std::size_t size) {
     return {};
 }
 
+std::string sprite_file_fault(const kro::sprite_file_facts& facts, std::size_t size) {
+    if (!facts.signature && !facts.cut_signature && size >= 15)
+        return "lacks the signature \" Sprite File \" after its version";
+    if (facts.stopped == kro::sprite_file_facts::stop::bad_size)
+        return "sprite " + std::to_string(facts.stop_number) + " is " + size_text(facts.stop_width, facts.stop_height) +
+               ", a size no image can have, and the loading stops there";
+    return {};
+}
+
+std::string pcx_fault(const kro::pcx_facts& facts) {
+    if (!facts.whole_header || facts.loads) return {};
+    if (facts.manufacturer != 10)
+        return "starts with byte " + std::to_string(facts.manufacturer) + ", not 10 as a PCX picture does";
+    if (facts.bits != 8 || facts.planes != 1)
+        return "holds " + std::to_string(facts.bits) + (facts.bits == 1 ? " bit" : " bits") + " per pixel in " +
+               std::to_string(facts.planes) + (facts.planes == 1 ? " plane" : " planes") + ", not 8 bits in 1 plane";
+    return "is " + size_text(facts.width, facts.height) + ", a size no picture can have";
+}
+
 SceneFiles::SceneFiles(void (*give_back)())
-    : give_back_(give_back), sprites_{"anim.spr", pc::data_path("anim.spr"), 0, {}},
-      picture_{"lunar.pcx", pc::data_path("lunar.pcx"), 0, {}} {
+    : give_back_(give_back), sprites_{"anim.spr", pc::data_path("anim.spr"), 0, {}, {}},
+      picture_{"lunar.pcx", pc::data_path("lunar.pcx"), 0, {}, {}} {
     const struct {
         File& file;
         const char* kind;
     } files[] = {{sprites_, "a sprite file"}, {picture_, "a PCX picture"}};
     std::vector<std::uint8_t> bytes;
     for (const auto& f : files) {
+        std::error_code ec;
+        const auto status = std::filesystem::status(f.file.path, ec);
+        // fopen takes a directory, and the loaders then read nothing from it.
+        if (std::filesystem::is_directory(status)) refuse(f.file, "cannot read: Is a directory");
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            f.file.fault = "is not a regular file";
         if (!read_whole(f.file.path, bytes)) continue;
         f.file.size = bytes.size();
         const char* kind = filekind::kind_of(bytes.data(), bytes.size());
         if (kind && std::strcmp(kind, f.kind) != 0) refuse(f.file, std::string("is ") + kind + ", not " + f.kind);
-        f.file.shortfall = &f.file == &sprites_
-                               ? sprite_file_shortfall(kro::kroexaminesprites(bytes.data(), bytes.size()), bytes.size())
-                               : pcx_shortfall(kro::kroexaminepcx(bytes.data(), bytes.size()), bytes.size());
+        if (&f.file == &sprites_) {
+            const auto facts = kro::kroexaminesprites(bytes.data(), bytes.size());
+            f.file.shortfall = sprite_file_shortfall(facts, bytes.size());
+            f.file.fault = sprite_file_fault(facts, bytes.size());
+        } else {
+            const auto facts = kro::kroexaminepcx(bytes.data(), bytes.size());
+            f.file.shortfall = pcx_shortfall(facts, bytes.size());
+            f.file.fault = pcx_fault(facts);
+        }
     }
 }
 
 void SceneFiles::refuse(const File& file, const std::string& problem) const {
     give_back_();
-    pc::fail_data_file(file.name, file.shortfall.empty() ? problem : file.shortfall + "; so it " + problem);
+    const std::string& why = file.shortfall.empty() ? file.fault : file.shortfall;
+    pc::fail_data_file(file.name, why.empty() ? problem : why + "; so it " + problem);
 }
 
 void SceneFiles::sprites_loaded(std::int16_t status, int open_error, const kro::block* images, int count) const {
@@ -128,7 +160,9 @@ void SceneFiles::picture_loaded(kro::block picture) const {
         std::FILE* f = std::fopen(picture_.path.c_str(), "rb");
         if (!f) refuse(picture_, std::string("cannot open: ") + std::strerror(errno));
         std::fclose(f);
-        refuse(picture_, "is not a loadable 256-colour PCX picture (or memory ran out)");
+        // With a fault in the header the loader refused it; without, memory may have run out.
+        refuse(picture_, picture_.fault.empty() ? "is not a loadable 256-colour PCX picture (or memory ran out)"
+                                                : "is not a loadable 256-colour PCX picture");
     }
     // The page copies and the work screen rely on a full 320 x 200 page.
     const std::int16_t w = kro::krogetblockwidth(picture), h = kro::krogetblockheight(picture);
@@ -137,7 +171,11 @@ void SceneFiles::picture_loaded(kro::block picture) const {
 
 void SceneFiles::warn() const {
     for (const File* f : {&sprites_, &picture_})
-        if (!f->shortfall.empty()) pc::warn(std::string(f->name) + ": warning: " + f->shortfall);
+        if (!f->shortfall.empty()) {
+            std::error_code ec;
+            const auto dir = std::filesystem::absolute(f->path, ec).lexically_normal().parent_path();
+            pc::warn(std::string(f->name) + ": warning: " + f->shortfall + " (read from " + dir.string() + ")");
+        }
 }
 
 }  // namespace datacheck

@@ -18,11 +18,17 @@ namespace {
 
 using namespace xsession;
 
-// Waits (up to 20 s) until process pid has a handler for sig: the "SigCgt" mask of
-// /proc/PID/status has its bit.
+// Waits (up to 20 s) until process pid runs a program of ours (it has left the test's
+// spawn) and has a handler for sig: the "SigCgt" mask of /proc/PID/status has its bit.
 bool catches(pid_t pid, int sig) {
     auto deadline = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < deadline) {
+        std::error_code ec;
+        auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+        if (ec || exe.parent_path() != std::filesystem::path(testsupport::bin("twirl")).parent_path()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
         auto bytes = testsupport::read_file("/proc/" + std::to_string(pid) + "/status");
         std::string text(bytes.begin(), bytes.end());
         std::size_t at = text.find("SigCgt:");
@@ -105,23 +111,34 @@ void wait_until(double seconds, const std::function<bool()>& done) {
     while (!done() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+// A signal while recording, or as soon as the handlers are there, ends the run with every
+// recording whole. So does a second signal right after the first (the process then ends by
+// the second, once the recordings are finished).
 TEST(Stopping, ASignalFinishesEveryRecordingThenExitsWithItsStatus) {
     struct Case {
         int sig;
-        int status;
+        int status;    // the exit status, or -1: ended by `then`
         bool at_once;  // as soon as the handlers are there, before the program has started
+        // A second signal at once after the first (0: none). Both may be pending together,
+        // and are then taken lowest first: the pairs are in that order. (Two of the same
+        // would be one.)
+        int then = 0;
     };
-    for (Case c : {Case{SIGINT, 130, false}, Case{SIGTERM, 143, false}, Case{SIGHUP, 129, false},
-                   Case{SIGTERM, 143, true}, Case{SIGHUP, 129, true}}) {
-        SCOPED_TRACE(testing::Message() << "signal " << c.sig << (c.at_once ? " at once" : " while recording"));
+    for (Case c :
+         {Case{SIGINT, 130, false}, Case{SIGTERM, 143, false}, Case{SIGHUP, 129, false}, Case{SIGTERM, 143, true},
+          Case{SIGHUP, 129, true}, Case{SIGINT, -1, false, SIGTERM}, Case{SIGHUP, -1, false, SIGTERM}}) {
+        SCOPED_TRACE(testing::Message() << "signal " << c.sig << (c.at_once ? " at once" : " while recording")
+                                        << (c.then ? " then " : "") << (c.then ? std::to_string(c.then) : ""));
         Recording rec;
         Child program;
         ASSERT_TRUE(program.start(rec.words(rec.raw), -1, rec.dir.path(), true));
         if (c.at_once) ASSERT_TRUE(catches(program.pid(), c.sig)) << "the handler never came";
         else wait_until(20, [&] { return rec.raw_has(20); });
         program.signal(c.sig);
+        if (c.then) program.signal(c.then);
         auto signalled = Clock::now();
         EXPECT_EQ(program.wait(10), c.status);
+        EXPECT_EQ(program.ended_by(), c.then);
         EXPECT_LT(std::chrono::duration<double>(Clock::now() - signalled).count(), 5.0);
         rec.expect_finished();
 

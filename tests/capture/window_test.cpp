@@ -379,7 +379,8 @@ TEST(Window, TheSpeedKeysChangeThePaceAndTheTitleShowsIt) {
     EXPECT_NE(keys[0].find(" 32"), std::string::npos) << keys[0];
 }
 
-// The window ends as closing it does, however it goes: Ctrl+Q (with its own status, 3),
+// The window ends as closing it does, however it goes: Ctrl+Q (with its own status, 3, and
+// named in the title beside a caption),
 // or the window destroyed by another client (not through Xlib's error handler, which
 // would print its lines and exit at once). Every recording is finished either way.
 TEST(Window, QuittingOrADestroyedWindowFinishesEveryRecording) {
@@ -404,12 +405,15 @@ TEST(Window, QuittingOrADestroyedWindowFinishesEveryRecording) {
         ScopedEnv display("DISPLAY", server.display());
         Child program;
         ASSERT_TRUE(program.start({testsupport::bin("pyramid"), "--data", testsupport::data_dir(), "--record", gif,
-                                   "--record-keys", keys, "--dump", dump},
+                                   "--record-keys", keys, "--dump", dump, "--caption", "the pyramid turns"},
                                   -1, dir.path(), false, err));
         // The title with figures: the window as it stays (the renderer may make it anew).
         auto found = testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", "^pyramid - "}, 20);
         ASSERT_EQ(found.status, 0) << "no window appeared";
         std::string window = found.out.substr(0, found.out.find('\n'));
+        // The caption, with the key that quits, is in the title.
+        std::string title = title_of(x, window);
+        EXPECT_NE(title.find(" - the pyramid turns  F9/F10 speed, Ctrl+Q quits"), std::string::npos) << title;
         ASSERT_TRUE(wait_until(20, [&] {
             std::error_code ec;
             auto size = std::filesystem::file_size(gif, ec);

@@ -592,18 +592,29 @@ TEST(HostOptions, EachHostTakesWhatItCanDoAndRefusesTheRest) {
     }
 }
 
-// Two names of one file (a link) are one output.
+// Two names of one file are one output, whether the file is there yet or not: through a
+// link to it, a link to its directory, or a dangling link that names it.
 TEST(HostOptions, TwoNamesOfOneFileAreOneOutput) {
     testsupport::TempDir dir;
+    std::filesystem::create_directory(dir.file("real"));
     ASSERT_TRUE(testsupport::write_file(dir.file("a.bin"), {1}));
     std::filesystem::create_symlink(dir.file("a.bin"), dir.file("b.keys"));
-    std::vector<std::string> words{"prog", "--dump", dir.file("a.bin"), "--record-keys", dir.file("b.keys")};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    pc::Options o;
-    std::string error;
-    EXPECT_FALSE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error));
-    EXPECT_EQ(error, "--dump and --record-keys name the same file");
+    std::filesystem::create_directory_symlink(dir.file("real"), dir.file("dirlink"));
+    std::filesystem::create_symlink("o.bin", dir.file("dangling.bin"));
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.file("a.bin"), dir.file("b.keys")},
+        {dir.file("real/x.bin"), dir.file("dirlink/x.bin")},
+        {dir.file("dangling.bin"), dir.file("o.bin")},
+    };
+    for (const auto& [dump, keys] : cases) {
+        std::vector<std::string> words{"prog", "--dump", dump, "--record-keys", keys};
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        pc::Options o;
+        std::string error;
+        EXPECT_FALSE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error)) << dump << " " << keys;
+        EXPECT_EQ(error, "--dump and --record-keys name the same file");
+    }
 }
 
 // The README's table of options is the one the host makes from its list.

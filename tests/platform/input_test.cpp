@@ -83,6 +83,15 @@ TEST(ReplayInput, PlaysEachKeyAtItsFrameAndEndsWhenTheRunLeavesTheLog) {
          replay_of({key(2, 32)}, std::nullopt),
          {{'k', 1, 0, {}}, {'k', 2, 0, {32}}, {'k', 3, 0, {27}}, {'g', 3, 0, {27}}}},
         {"an empty log that ends at once", replay_of({}, 0), {{'k', 1, 0, {27}}}},
+        {"an end too far past the last key to be a run's",
+         replay_of({key(2, 32)}, (std::uint64_t{1} << 53) - 1),
+         {{'k', 2, 0, {32}},
+          {'k', 100002, 0, {}},
+          {'k',
+           100003,
+           0,
+           {},
+           "the run left the log at frame 100003 (its end lies more than 100000 frames past its last key)"}}},
     };
     for (const Case& c : cases) {
         pc::ReplayInput input(c.log);

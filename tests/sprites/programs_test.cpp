@@ -2,6 +2,7 @@
 // unusable data files (exit status 1, one line naming the file, every block given back).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "dirtyrect.h"
@@ -77,6 +78,14 @@ TEST_F(Programs, AKeyWaitingAtStartStillGivesOneFrameAndStaysPending) {
     }
 }
 
+// Overwrites the 16-bit little-endian word at `at` of the file.
+void patch16(const std::string& path, std::size_t at, int value) {
+    auto bytes = testsupport::read_file(path);
+    bytes.at(at) = static_cast<std::uint8_t>(value & 0xFF);
+    bytes.at(at + 1) = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+    testsupport::write_file(path, bytes);
+}
+
 struct Broken {
     const char* what;
     std::function<void(const testsupport::TempDir&)> make;
@@ -111,7 +120,37 @@ const std::vector<Broken>& broken_cases() {
              testsupport::write_file(d.file("anim.spr"), std::vector<std::uint8_t>(900, 'x'));
              write_picture(d.file("lunar.pcx"), 320, 200);
          },
-         "anim.spr: is not a sprite file holding images 0..29"},
+         "anim.spr: lacks the signature \" Sprite File \" after its version; so it is not a sprite file holding "
+         "images 0..29"},
+        {"sprite file a directory",
+         [](const testsupport::TempDir& d) {
+             std::filesystem::create_directory(d.file("anim.spr"));
+             write_picture(d.file("lunar.pcx"), 320, 200);
+         },
+         "anim.spr: cannot read: Is a directory"},
+        {"sprite file a device",
+         [](const testsupport::TempDir& d) {
+             std::filesystem::create_symlink("/dev/zero", d.file("anim.spr"));
+             write_picture(d.file("lunar.pcx"), 320, 200);
+         },
+         "anim.spr: is not a regular file; so it is not a sprite file holding images 0..29"},
+        // Sprite 0's width, then sprite 3's height (the records of 9 x 9 images are 87 bytes).
+        {"first sprite 0 wide",
+         [](const testsupport::TempDir& d) {
+             write_sprites(d.file("anim.spr"), thirty({{9, 9}}));
+             patch16(d.file("anim.spr"), 787, 0);
+             write_picture(d.file("lunar.pcx"), 320, 200);
+         },
+         "anim.spr: sprite 0 is 0 x 9, a size no image can have, and the loading stops there; so it is not a "
+         "sprite file holding images 0..29"},
+        {"fourth sprite 0 high",
+         [](const testsupport::TempDir& d) {
+             write_sprites(d.file("anim.spr"), thirty({{9, 9}}));
+             patch16(d.file("anim.spr"), 785 + 3 * 87 + 4, 0);
+             write_picture(d.file("lunar.pcx"), 320, 200);
+         },
+         "anim.spr: sprite 3 is 9 x 0, a size no image can have, and the loading stops there; so it has no image 3 "
+         "(needs images 0..29)"},
         {"picture one row short",
          [](const testsupport::TempDir& d) {
              write_sprites(d.file("anim.spr"), thirty({{9, 9}}));
@@ -123,7 +162,22 @@ const std::vector<Broken>& broken_cases() {
              write_sprites(d.file("anim.spr"), thirty({{9, 9}}));
              testsupport::write_file(d.file("lunar.pcx"), std::vector<std::uint8_t>(300, 0));
          },
-         "lunar.pcx: is not a loadable 256-colour PCX picture (or memory ran out)"},
+         "lunar.pcx: starts with byte 0, not 10 as a PCX picture does; so it is not a loadable 256-colour PCX "
+         "picture"},
+        {"picture a directory",
+         [](const testsupport::TempDir& d) {
+             write_sprites(d.file("anim.spr"), thirty({{9, 9}}));
+             std::filesystem::create_directory(d.file("lunar.pcx"));
+         },
+         "lunar.pcx: cannot read: Is a directory"},
+        {"picture of 1 bit per pixel",
+         [](const testsupport::TempDir& d) {
+             write_sprites(d.file("anim.spr"), thirty({{9, 9}}));
+             write_picture(d.file("lunar.pcx"), 320, 200);
+             patch16(d.file("lunar.pcx"), 3, 1);
+         },
+         "lunar.pcx: holds 1 bit per pixel in 1 plane, not 8 bits in 1 plane; so it is not a loadable 256-colour "
+         "PCX picture"},
     };
     return cases;
 }

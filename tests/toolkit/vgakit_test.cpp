@@ -110,6 +110,9 @@ TEST_F(Vgakit, PcxErrors) {
         {"cut inside the rows", short_rows, "ends inside the picture data"},
         {"no palette", no_palette, "no 256-colour palette"},
         {"wrong marker", marker, "palette marker"},
+        {"cut inside the header", Bytes(good.begin(), good.begin() + 10),
+         "10 bytes, shorter than the 128-byte header of a PCX picture"},
+        {"empty", Bytes{}, "0 bytes, shorter than the 128-byte header of a PCX picture"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,6 +124,11 @@ TEST_F(Vgakit, PcxErrors) {
         expect_error(run("vgakit", {"info", in}), 1, in);
     }
     expect_error(run("vgakit", {"pcx2png", dir_.file("missing.pcx"), dir_.file("o.png")}), 1, "missing.pcx");
+    // A directory where a file belongs, for the reader that opens it and the one that reads it whole.
+    const std::string folder = dir_.file("folder");
+    std::filesystem::create_directory(folder);
+    expect_error(run("vgakit", {"raw2png", folder, dir_.file("o.png")}), 1, folder + ": Is a directory");
+    expect_error(run("vgakit", {"pcx2png", folder, dir_.file("o.png")}), 1, folder + " is a directory");
     expect_error(run("vgakit", {"pcx2png", dir_.file("good.pcx")}), 2, "usage");
     expect_error(run("vgakit", {"pcx2png", dir_.file("good.pcx"), dir_.file("no/dir/o.png")}), 1, "o.png");
 }
@@ -242,6 +250,8 @@ TEST_F(Vgakit, SpriteErrors) {
         {"zero width", sized, "sprite 0 is 0 x 4"},
         {"short palette", Bytes(good.begin(), good.begin() + 400), "palette"},
         {"no images", no_records, "no images"},
+        {"cut inside the signature", Bytes(good.begin(), good.begin() + 10),
+         "10 bytes, shorter than the 785-byte header of a sprite file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

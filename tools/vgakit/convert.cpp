@@ -59,8 +59,9 @@ bool read_all(const std::string& path, Bytes& bytes, std::string& error) {
         }
     }
     const bool failed = std::ferror(f);
+    const int read_errno = errno;
     std::fclose(f);
-    if (failed) error = "cannot read " + path;
+    if (failed) error = "cannot read " + path + ": " + std::strerror(read_errno);
     return !failed;
 }
 
@@ -81,6 +82,11 @@ std::string what_it_is(const Bytes& b) {
 // accepts, rows that the data holds in full and the palette after them.
 bool check_pcx(const std::string& name, const Bytes& b, kro::pcx_facts& facts, std::string& error) {
     facts = kro::kroexaminepcx(b.data(), b.size());
+    if (!facts.whole_header && (b.empty() || facts.manufacturer == 10)) {
+        error = name + ": " + std::to_string(b.size()) + " byte" + (b.size() == 1 ? "" : "s") +
+                ", shorter than the 128-byte header of a PCX picture";
+        return false;
+    }
     if (!facts.whole_header || facts.manufacturer != 10) {
         error = name + ": " + what_it_is(b) + "not a PCX picture";
         return false;
@@ -121,6 +127,11 @@ bool check_pcx(const std::string& name, const Bytes& b, kro::pcx_facts& facts, s
 bool check_sprites(const std::string& name, const Bytes& b, kro::sprite_file_facts& facts, std::string& error) {
     using stop = kro::sprite_file_facts::stop;
     facts = kro::kroexaminesprites(b.data(), b.size());
+    if (facts.cut_signature) {
+        error = name + ": " + std::to_string(b.size()) + " byte" + (b.size() == 1 ? "" : "s") +
+                ", shorter than the 785-byte header of a sprite file";
+        return false;
+    }
     if (!facts.signature) {
         error = name + ": " + what_it_is(b) + "not a sprite file (no \" Sprite File \" signature)";
         return false;

@@ -184,8 +184,9 @@ int cmd_raw2png(const Args& args) {
     std::vector<std::uint8_t> raw(kRawBytes + 1);
     std::size_t got = std::fread(raw.data(), 1, raw.size(), f);
     bool read_error = std::ferror(f);
+    const int read_errno = errno;
     std::fclose(f);
-    if (read_error) return failure("cannot read " + args[0]);
+    if (read_error) return failure("cannot read " + args[0] + ": " + std::strerror(read_errno));
     if (got != kRawBytes)
         return failure(args[0] + ": " + (got > kRawBytes ? "more than 66304" : std::to_string(got)) +
                        " bytes; a raw texture is 66304 (768 palette bytes, 256 x 256 texels)");

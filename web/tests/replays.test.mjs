@@ -238,8 +238,31 @@ test('a long seek shows its progress and can be cancelled: the frame shown stays
     const after = await shown(page);
     assert.equal(after.number, at);
     assert.equal(dumpDifference(after.dump, before.dump), null);
+    // A seek started while another runs replaces it.
+    assert.deepEqual(await page.evaluate((deadline) => Promise.race([
+      Promise.all([window.mode13.seek(50000000), window.mode13.seek(30)]),
+      new Promise((resolve, reject) => setTimeout(() => reject(new Error('a seek did not resolve')), deadline))]),
+    DEADLINE), [null, 30]);
+    await pausedAt(page, 30);
     await hook(page, 'play');
-    await page.waitForFunction((at) => window.mode13.frame().number > at, at, {timeout: DEADLINE});
+    await page.waitForFunction(() => window.mode13.frame().number > 30, null, {timeout: DEADLINE});
+  } finally {
+    await page.close();
+  }
+});
+
+test('keys pressed while a link goes to its frame are not taken: the frame and the log are the link\'s', async () => {
+  // A link taken after going back holds keys past its frame (here at 30005).
+  const past = `mode13 keys 1\nprogram twirl\nclock ${CLOCK}\nkey 5 32\n`;
+  const page = await open(`play.html?program=twirl#at=20000&clock=${CLOCK}&log=5,30000`);
+  try {
+    await page.waitForFunction(() => /^going to frame 20000: /.test(document.getElementById('seek-progress').textContent),
+        null, {timeout: DEADLINE});
+    await hook(page, 'press', [13]);
+    await page.click('#canvas');
+    await pausedAt(page, 20000);
+    assert.equal(await hook(page, 'log'), `${past}key 30005 32\n`);
+    assert.equal(dumpDifference((await shown(page)).dump, nativeFrame('twirl', past, 20000)), null);
   } finally {
     await page.close();
   }

@@ -17,7 +17,7 @@ export const CASES = [
   ['shadeline1', '3', '400'], ['shadeline2', '3', '400'], ['shadeline3', '3', '400'],
   ['flatpoly', '3', '1500'], ['gouraud', '3', '1500'], ['gouraudclip', '3', '1500'],
   ['twirl', '2,4,6,8', '320,560,632,710'], ['pyramid', '3', '400'],
-  ['fullpage', '3', '700'], ['dirtyrect', '3', '700'],
+  ['fullpage', '3', '700'], ['dirtyrect', '3', '700'], ['palettecycle', '3', '300'],
 ].flatMap(([name, short, long]) => [{name, keys: short, run: 'short'}, {name, keys: long, run: 'long'}]);
 
 export const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'mode13-web-'));
