@@ -291,8 +291,9 @@ test('twirl: a short texture\'s warning appears on the page, and the site\'s own
   const dir = fs.mkdtempSync(path.join(tmp, 'short-'));
   fs.writeFileSync(path.join(dir, 'tmap.raw'), short);
   const keys = '2,4,6,8';
-  const warning = runNative('twirl', ['--headless', '--keys', keys, '--data', dir]).stderr.trim();
-  assert.match(warning, /warning/);
+  // The line names the directory it read from: the page's is /data.
+  const warning = runNative('twirl', ['--headless', '--keys', keys, '--data', dir]).stderr.trim().replace(dir, '/data');
+  assert.match(warning, /warning.*\(read from \/data\)$/);
   const page = await play(`program=twirl&keys=${keys}&clock=${CLOCK}`);
   try {
     await finished(page);
