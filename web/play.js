@@ -98,6 +98,7 @@
       page.known = page.frame;
     }
     Array.prototype.push.apply(page.keys, codes);
+    if (trial && trial.owner === page) Array.prototype.push.apply(trial.keys, codes);
   }
 
   // A control with the focus takes its keys as on any page (Tab, Enter, Space); the
@@ -428,8 +429,13 @@
     } else {
       args = args.concat(hostArguments().slice(2));
     }
+    // The trials run the same options, without the log and unpaced from the start.
+    mine.trial = {args: args.filter(function(a, i) {
+      return a !== '--record-keys' && args[i - 1] !== '--record-keys' && a !== '--stop-at' && args[i - 1] !== '--stop-at';
+    }), replay: how.replay ? {path: replayPath, text: how.replay} : null, data: null};
     Promise.all([loadModule(), fetchData(files), compileModule()]).then(function(got) {
       if (mine.cancelled) return;
+      mine.trial.data = got[1];  // the trials read the same bytes, fetched once
       if (!how.stopAt) setStatus('running ' + name);
       canvas.focus();
       return got[0]({
@@ -467,6 +473,77 @@
     }
     return mine;
   }
+
+  // --- Trials: what the program could run unpaced -----------------------------------------------
+  // A paced frame runs alone after a wait, from cold caches, and costs more than the same
+  // frame in a loop. So the could-run figure comes from a second instance of the module, out
+  // of sight: the same options, data, clock and keys, nothing drawn, unpaced, run in bursts
+  // of TRIAL_BURST ms every TRIAL_EVERY ms and paused in between (a few per cent of the
+  // thread). Each burst's sum of the host's work reports is one 'mode13-trial' event
+  // {frames, ms}; a trial that ends starts again while the run goes on.
+  var TRIAL_BURST = 50, TRIAL_EVERY = 2000, TRIAL_FIRST = 300;
+  var trial = null;
+  function startTrial(owner) {
+    var t = trial = {
+      owner: owner, keys: [], fps: 0, paused: true, steps: 0, cancelled: false, ended: false,
+      frames: 0, ms: 0,
+      takeKey: function() { return t.keys.length ? t.keys.shift() : -1; },
+      draw: function() {},
+      soon: function(f) { soonQueue.push(f); channel.port2.postMessage(0); },
+      work: function(frames, ms) {
+        t.frames += frames;
+        t.ms += ms;
+      },
+      progress: function() {},
+      reached: function() {},
+      finished: function() { t.ended = true; },
+    };
+    var how = owner.trial;
+    Promise.all([loadModule(), how.data, compileModule()]).then(function(got) {
+      if (t.cancelled) return;
+      return got[0]({
+        instantiateWasm: function(imports, receive) {
+          WebAssembly.instantiate(got[2], imports).then(function(instance) { receive(instance, got[2]); },
+              function() { t.ended = true; });
+          return {};
+        },
+        arguments: how.args,
+        page: t,
+        print: function() {},
+        printErr: function() {},
+        preRun: [function(module) {
+          module.FS.mkdir('/data');
+          got[1].forEach(function(entry) {
+            if (entry[1]) module.FS.writeFile('/data/' + entry[0], entry[1]);
+          });
+          if (how.replay) module.FS.writeFile(how.replay.path, how.replay.text);
+        }],
+      });
+    }).catch(function() { t.ended = true; });
+  }
+  function trialBurst() {
+    if (trial && (trial.owner !== page || trial.ended || page.ended)) {
+      trial.cancelled = true;
+      trial = null;
+    }
+    if (!page || page.ended || !page.trial || !page.trial.data) return;  // not loaded yet
+    if (!trial) startTrial(page);
+    var t = trial;
+    t.frames = 0;
+    t.ms = 0;
+    t.paused = false;
+    setTimeout(function() { t.paused = true; }, TRIAL_BURST);
+    // The stretch that runs until the trial sees the pause is reported at its next yield.
+    setTimeout(function() {
+      if (t.frames > 0 && t.ms > 0 && t === trial) {
+        window.dispatchEvent(new CustomEvent('mode13-trial', {detail: {frames: t.frames, ms: t.ms}}));
+      }
+    }, TRIAL_BURST + 100);
+  }
+  setTimeout(function() {
+    trialBurst();
+    setInterval(trialBurst, TRIAL_EVERY);
+  }, TRIAL_FIRST);
 
   // Makes run the one on the canvas; the one it replaces is never woken again.
   function adopt(run) {

@@ -7,7 +7,7 @@
 // Hooks on window.mode13: inspect(x, y) -> {index, dac: [r, g, b], rgb: [r, g, b]};
 // palette() -> the 768 6-bit bytes the panel shows; tint() turns the tint on and gives its
 // mask (64000 bytes, 1 where tinted); couldRun() -> the figure shown (frames/s, or 0 while
-// there is none yet).
+// there is none yet); trialBursts: how many trial bursts the figure is made of (up to 5).
 'use strict';
 
 (function() {
@@ -50,11 +50,11 @@
   }
 
   // --- The cost, steady -----------------------------------------------------------------------
-  // The host reports the program's own time between kbhit calls (waits left out) as samples
-  // of {frames, ms}. The page's clock ticks in 0.1 ms, longer than a frame of the fastest
-  // programs, so the figure is the frames over the time of all the samples of the last
-  // second, reaching further back (up to ten seconds) until they hold 25 ms of work: the
-  // ticks then average out, and one busy moment weighs no more than its share.
+  // Until the first trial burst reports, the live run's own figure: the host reports the
+  // program's own time between kbhit calls (waits left out) as samples of {frames, ms}. The
+  // page's clock ticks in 0.1 ms, longer than a frame of the fastest programs, so the figure
+  // is the frames over the time of all the samples of the last second, reaching further back
+  // (up to ten seconds) until they hold 25 ms of work, so that the ticks average out.
   var samples = [];  // {at, frames, ms}
   var steady = 0;
   var SPAN = 1000, LONGEST = 10000, ENOUGH = 25;
@@ -68,7 +68,26 @@
     samples.push({at: now, frames: d.frames, ms: d.ms});
     while (samples.length && samples[0].at < now - LONGEST) samples.shift();
   });
+  // The figure from the trials (see play.js): the median of the last few bursts' rates,
+  // each a sum over 50 ms of frames run in a loop.
+  var bursts = [];  // frames/s of the trial bursts of this run
+  var burstsOf = 0;
+  var KEPT = 5;
+  window.addEventListener('mode13-trial', function(e) {
+    if (burstsOf !== api.runs) bursts = [];
+    burstsOf = api.runs;
+    bursts.push(e.detail.frames * 1000 / e.detail.ms);
+    if (bursts.length > KEPT) bursts.shift();
+    api.trialBursts = bursts.length;
+    showCost();
+  });
+  function median(values) {
+    var v = values.slice().sort(function(a, b) { return a - b; });
+    var m = v.length >> 1;
+    return v.length % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+  }
   function figure() {
+    if (bursts.length && burstsOf === api.runs) return median(bursts);
     var now = performance.now(), frames = 0, ms = 0;
     for (var i = samples.length - 1; i >= 0; i--) {
       if (samples[i].at < now - SPAN && ms >= ENOUGH) break;

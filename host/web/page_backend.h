@@ -6,34 +6,9 @@
 #include <cstdint>
 
 #include "backend.h"
+#include "clock_stride.h"
 
 namespace webhost {
-
-// How many frames run between two looks at the clock in an unpaced run: each look is a
-// call out to JavaScript, which costs more than a whole frame of the fastest programs, so
-// the stride grows while looks come closer than kMin ms apart and shrinks when they are
-// further than kMax ms apart.
-class ClockStride {
-public:
-    static constexpr double kMin = 0.25, kMax = 2;
-    static constexpr std::uint32_t kLongest = 1u << 20;
-
-    // True at the frames whose clock is to be read.
-    bool due() { return ++since_ >= every_; }
-    // The clock read at a due frame: now, in milliseconds.
-    void looked(double now) {
-        double gap = now - last_;
-        if (gap < kMin && every_ < kLongest) every_ *= 2;
-        else if (gap > kMax && every_ > 1) every_ /= 2;
-        last_ = now;
-        since_ = 0;
-    }
-    std::uint32_t every() const { return every_; }
-
-private:
-    std::uint32_t every_ = 1, since_ = 0;
-    double last_ = 0;
-};
 
 class PageBackend : public pc::Backend, public pc::Input {
 public:

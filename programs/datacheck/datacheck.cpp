@@ -171,7 +171,11 @@ void SceneFiles::picture_loaded(kro::block picture) const {
 
 void SceneFiles::warn() const {
     for (const File* f : {&sprites_, &picture_})
-        if (!f->shortfall.empty()) pc::warn(std::string(f->name) + ": warning: " + f->shortfall);
+        if (!f->shortfall.empty()) {
+            std::error_code ec;
+            const auto dir = std::filesystem::absolute(f->path, ec).lexically_normal().parent_path();
+            pc::warn(std::string(f->name) + ": warning: " + f->shortfall + " (read from " + dir.string() + ")");
+        }
 }
 
 }  // namespace datacheck

@@ -3,7 +3,8 @@
 //
 // The toolkit's loaders take a short file silently and fill what it lacks by their rules
 // (the run must stay as it is), so a cut file shows as a wrong picture. A file that still
-// runs gets one warning line naming it, its length and what it should hold; a file the
+// runs gets one warning line naming it, its length, what it should hold and where it was
+// read from; a file the
 // program cannot use ends it with one line naming the file, where it was looked for and
 // why, what it lacks included.
 #pragma once
@@ -54,7 +55,8 @@ public:
     // After kroloadpcx256(picture_path(), ...): ends the program unless picture is a
     // 320 x 200 block.
     void picture_loaded(kro::block picture) const;
-    // The one warning line of each file that loaded though shorter than its format says.
+    // The one warning line of each file that loaded though shorter than its format says,
+    // ending with the directory it was read from.
     void warn() const;
 
 private:

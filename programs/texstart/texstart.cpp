@@ -67,7 +67,9 @@ void check_pic(const std::string& path) {
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) return;
     const std::string warning = shortfall(size);
-    if (!warning.empty()) pc::warn(warning);
+    if (!warning.empty())
+        pc::warn(warning + " (read from " +
+                 std::filesystem::absolute(path, ec).lexically_normal().parent_path().string() + ")");
 }
 
 void load_pic() {

@@ -44,7 +44,8 @@ bool read_pic(std::FILE* f);
 std::string shortfall(std::uintmax_t size);
 
 // Warns through pc::warn when the regular file at path is shorter than a texture file
-// (see shortfall). Anything that is not a regular file is left to load_pic.
+// (see shortfall; the line ends with the directory it was read from). Anything that is
+// not a regular file is left to load_pic.
 void check_pic(const std::string& path);
 
 // Runs check_pic, then opens pc::data_path("tmap.raw") ("rb"), reads it with read_pic, closes it and uploads

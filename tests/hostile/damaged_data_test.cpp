@@ -409,8 +409,8 @@ testsupport::RunResult run_with(const Program& p, const char* file, const Bytes&
     return testsupport::run(p.name, {"--headless", "--keys", "3", "--data", data.path()}, kTimeLimit);
 }
 
-// The one line names the file, its length and what it should hold: as a warning when the
-// run goes on, and within the refusal (with where the file was looked for) when it cannot.
+// The one line names the file, its length and what it should hold, and where the file was
+// read from or looked for: as a warning when the run goes on, within the refusal when it cannot.
 TEST(ShortDataFiles, SayInOneLineWhatTheyShouldHold) {
     const struct {
         Program program;
@@ -422,15 +422,15 @@ TEST(ShortDataFiles, SayInOneLineWhatTheyShouldHold) {
         {kTexturePrograms[0], "tmap.raw", 1000, 0,
          "twirl: tmap.raw: warning: 1000 bytes, a texture file holds 66304 (768 palette bytes and 256 x 256 texels); "
          "the "
-         "missing texels read as 0"},
+         "missing texels read as 0 (read from {DIR})"},
         {kSpritePrograms[0], "lunar.pcx", 3000, 0,
          "fullpage: lunar.pcx: warning: 3000 bytes, ends before its 320 x 200 picture does (row 55 of its run-length "
          "data); "
-         "the missing pixels and palette bytes read as 255"},
+         "the missing pixels and palette bytes read as 255 (read from {DIR})"},
         {kSpritePrograms[1], "anim.spr", -1, 0,
          "dirtyrect: anim.spr: warning: {SIZE} bytes, ends inside the pixels of sprite 29 (54 x 21); the missing "
          "pixels read as 0 "
-         "(transparent)"},
+         "(transparent) (read from {DIR})"},
         {kSpritePrograms[1], "anim.spr", 785, 1,
          "dirtyrect: anim.spr: 785 bytes, ends before the record of sprite 0 (its header counts sprites up to 29); "
          "sprites 0..29 read as absent; so it is not a sprite file holding images 0..29 (looked in {DIR})"},

@@ -176,13 +176,13 @@ for (const name of ['flatpoly', 'dirtyrect']) {
 
 test('compare page of the three shaded-line versions: three canvases, could-run figures in the order of their unpaced rates', async () => {
   const names = ['shadeline1', 'shadeline2', 'shadeline3'];
-  // Unpaced: at a watching pace each frame runs alone after a wait, and the first frame
-  // after a wait costs more than the same frame in a loop (10 to 80 us more here, as much
-  // as a frame of shadeline3), which the figure cannot tell from the program's own cost.
-  const page = await open(browser.context, `${base}compare.html?programs=${names.join(',')}&clock=${CLOCK}&fps=0`);
+  // At their watching pace: the figures come from each player's trial bursts.
+  const page = await open(browser.context, `${base}compare.html?programs=${names.join(',')}&clock=${CLOCK}`);
   try {
     await page.waitForFunction(() => window.mode13.runs.length === 3 &&
-        window.mode13.runs.every((r) => r.frame().number >= 2000 && r.couldRun() > 0), null, {timeout: DEADLINE});
+        window.mode13.runs.every((r) => r.trialBursts >= 3), null, {timeout: DEADLINE});
+    await page.waitForFunction(() => [...document.querySelectorAll('iframe')].every((f) =>
+      /could run/.test(f.contentDocument.getElementById('cost').textContent)), null, {timeout: DEADLINE});
     assert.equal(await page.locator('iframe').count(), 3);
     for (const f of page.frames().slice(1)) assert.equal(await f.locator('canvas#canvas').count(), 1);
     const figures = await page.evaluate(() => window.mode13.runs.map((r, i) => [r.program, r.couldRun(),
@@ -198,7 +198,28 @@ test('compare page of the three shaded-line versions: three canvases, could-run 
       const q = new URL(f.src).searchParams;
       return q.get('fps') + ' ' + q.get('clock');
     }));
-    assert.deepEqual(shared, Array(3).fill(`0 ${CLOCK}`));
+    assert.deepEqual(shared, Array(3).fill(`10 ${CLOCK}`));
+  } finally {
+    await page.close();
+  }
+});
+
+test('the could-run figure is the median of the last trial bursts, while the run goes on at its pace', async () => {
+  const page = await play(`program=shadeline3&clock=${CLOCK}`, {first: (page) => page.addInitScript(() => {
+    window.trialRates = [];
+    window.addEventListener('mode13-trial', (e) => window.trialRates.push(e.detail.frames * 1000 / e.detail.ms));
+  })});
+  try {
+    await page.waitForFunction(() => window.mode13.trialBursts >= 3 && /could run/.test(document.getElementById('cost').textContent),
+        null, {timeout: DEADLINE});
+    const {rates, figure, frame} = await page.evaluate(() => ({rates: window.trialRates.slice(-5), figure: window.mode13.couldRun(),
+      frame: window.mode13.frame().number}));
+    const sorted = rates.slice().sort((a, b) => a - b);
+    const m = sorted.length >> 1;
+    assert.equal(figure, sorted.length % 2 ? sorted[m] : (sorted[m - 1] + sorted[m]) / 2);
+    // The trial ran far more frames than the run on the canvas, which keeps its pace of 10.
+    assert.ok(frame < 100, `frame ${frame}`);
+    assert.ok(await running(page));
   } finally {
     await page.close();
   }
@@ -270,8 +291,9 @@ test('twirl: a short texture\'s warning appears on the page, and the site\'s own
   const dir = fs.mkdtempSync(path.join(tmp, 'short-'));
   fs.writeFileSync(path.join(dir, 'tmap.raw'), short);
   const keys = '2,4,6,8';
-  const warning = runNative('twirl', ['--headless', '--keys', keys, '--data', dir]).stderr.trim();
-  assert.match(warning, /warning/);
+  // The line names the directory it read from: the page's is /data.
+  const warning = runNative('twirl', ['--headless', '--keys', keys, '--data', dir]).stderr.trim().replace(dir, '/data');
+  assert.match(warning, /warning.*\(read from \/data\)$/);
   const page = await play(`program=twirl&keys=${keys}&clock=${CLOCK}`);
   try {
     await finished(page);
