@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 #include <set>
+#include <string_view>
 
 #include "data_lookup.h"
 #include "pace.h"
@@ -344,6 +346,19 @@ std::string directory_identity(const std::string& path) {
     return ::stat(dir.c_str(), &st) == 0 ? file_identity(st) : "";
 }
 
+// The last part of path is the name of a data file that a program reads.
+bool is_data_file_name(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string_view names = MODE13_DATA_FILES;
+    for (std::size_t at = 0; at <= names.size();) {
+        std::size_t comma = std::min(names.find(',', at), names.size());
+        if (!name.empty() && names.substr(at, comma - at) == name) return true;
+        at = comma + 1;
+    }
+    return false;
+}
+
 Output output(const char* option, const std::string& path) {
     Output out{option, false, {}, path};
     static const std::set<std::string> stdout_names{"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"};
@@ -386,19 +401,20 @@ bool outputs_apart(const Options& o, std::string& error) {
             }
         }
     // Nor may an output destroy what the run reads: the key log it replays (writing the same
-    // log again, --record-keys, comes out whole: the log is read first) or a file in --data's
-    // directory (the data files are read from there).
+    // log again, --record-keys, comes out whole: the log is read first) or a data file where
+    // the run reads it first (--data's directory, else the current one).
     struct stat file {};
     std::string replay = (!o.replay.empty() && ::stat(o.replay.c_str(), &file) == 0) ? file_identity(file) : "";
-    std::string data = (!o.data.empty() && ::stat(o.data.c_str(), &file) == 0) ? file_identity(file) : "";
+    const std::string first_place = o.data.empty() ? "." : o.data;
+    std::string data = ::stat(first_place.c_str(), &file) == 0 ? file_identity(file) : "";
     for (const Output& out : outs) {
         if (!replay.empty() && out.identity == replay && out.option != "--record-keys") {
             error = out.option + " names the key log that --replay reads";
             return false;
         }
         if (!data.empty() && out.identity.find('/') == std::string::npos && !out.identity.empty() &&
-            directory_identity(out.path) == data) {
-            error = out.option + " names a file in the data directory (" + out.path + ")";
+            is_data_file_name(out.path) && directory_identity(out.path) == data) {
+            error = out.option + " names a data file that the run reads (" + out.path + ")";
             return false;
         }
     }

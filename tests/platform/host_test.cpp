@@ -621,11 +621,13 @@ TEST(HostOptions, TwoNamesOfOneFileAreOneOutput) {
     }
 }
 
-// Nor may an output destroy what the run reads: its key log or a file of --data's directory.
+// Nor may an output destroy what the run reads: its key log, or a data file where the run
+// reads it; any other file there may be written.
 TEST(HostOptions, AnOutputMayNotNameTheRunsOwnInput) {
     testsupport::TempDir dir;
     std::filesystem::create_directory(dir.file("dd"));
     ASSERT_TRUE(testsupport::write_file(dir.file("dd/tmap.raw"), {1}));
+    ASSERT_TRUE(testsupport::write_file(dir.file("dd/old.bin"), {1}));
     ASSERT_TRUE(testsupport::write_file(dir.file("a.keys"), {1}));
     struct Case {
         std::vector<std::string> args;
@@ -633,10 +635,11 @@ TEST(HostOptions, AnOutputMayNotNameTheRunsOwnInput) {
     };
     const Case cases[] = {
         {{"--data", dir.file("dd"), "--record-raw", dir.file("dd/tmap.raw")},
-         "--record-raw names a file in the data directory"},
+         "--record-raw names a data file that the run reads"},
         {{"--data", dir.file("dd"), "--dump", dir.file("dd/../dd/tmap.raw")},
-         "--dump names a file in the data directory"},
+         "--dump names a data file that the run reads"},
         {{"--data", dir.file("dd"), "--dump", dir.file("dd/new.bin")}, nullptr},
+        {{"--data", dir.file("dd"), "--dump", dir.file("dd/old.bin")}, nullptr},
         {{"--replay", dir.file("a.keys"), "--record-raw", dir.file("a.keys")}, "--record-raw names the key log"},
         {{"--replay", dir.file("a.keys"), "--record-keys", dir.file("a.keys")}, nullptr},
     };
