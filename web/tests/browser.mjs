@@ -4,7 +4,11 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
+import {after, before} from 'node:test';
+
 import {chromium} from 'playwright-core';
+
+import {serve} from '../serve.mjs';
 
 // The chromium binary: $CHROMIUM, else the one on PATH (Debian's /usr/bin/chromium is a
 // wrapper script; the binary beside its libraries is taken when it is there).
@@ -38,6 +42,22 @@ export async function launch({serviceWorkers = 'block'} = {}) {
       fs.rmSync(profile, {recursive: true, force: true});
     },
   };
+}
+
+// The site served on a free port of localhost and a headless browser, for the tests of one
+// file: registers node:test's before and after, and hands ready({browser, base, server})
+// to the file once they are up. options: serve()'s (hide) and launch()'s.
+export function siteForTests(dir, ready, {hide, serviceWorkers} = {}) {
+  let browser, server;
+  before(async () => {
+    server = await serve(dir, {port: 0, hide});
+    browser = await launch({serviceWorkers});
+    ready({browser, server, base: `http://127.0.0.1:${server.address().port}/`});
+  });
+  after(async () => {
+    await browser?.close();
+    server?.close();
+  });
 }
 
 // What page tests share: bytes cross from the page as base64 (a plain array of numbers is

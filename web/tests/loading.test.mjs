@@ -1,24 +1,14 @@
 // How the player loads a program: each file once, the module's code compiled from the
 // page's own early download.
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {serve} from '../serve.mjs';
-import {launch} from './browser.mjs';
+import {siteForTests} from './browser.mjs';
 import {CLOCK, site} from './support.mjs';
 
 const DEADLINE = 60000;  // ms for any one condition the tests wait for
-let browser, server, base;
-
-before(async () => {
-  server = await serve(site, {port: 0});
-  base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+let browser, base;
+siteForTests(site, (s) => ({browser, base} = s));
 
 test('the player fetches each of a program\'s files once, and runs it', async () => {
   const page = await browser.context.newPage();

@@ -5,24 +5,14 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {serve} from '../serve.mjs';
-import {launch} from './browser.mjs';
+import {siteForTests} from './browser.mjs';
 import {CLOCK, dumpDifference, nativeData, runNative, runNode, site, tmp} from './support.mjs';
 
 const DEADLINE = 60000;  // ms for any one condition the tests wait for
-let browser, server, base;
-
-before(async () => {
-  server = await serve(site, {port: 0});
-  base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+let browser, base;
+siteForTests(site, (s) => ({browser, base} = s));
 
 const BASE64 = `window.toBase64 = (bytes) => {
   let s = '';

@@ -7,25 +7,16 @@ import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
 import {serve} from '../serve.mjs';
-import {finished, launch, open, shownFrame} from './browser.mjs';
+import {finished, launch, open, shownFrame, siteForTests} from './browser.mjs';
 import {CLOCK, dumpDifference, nativeDump, runNative, site, tmp} from './support.mjs';
 
 const DEADLINE = 60000;  // ms for any one condition the tests wait for
 const registry = JSON.parse(fs.readFileSync(path.join(site, 'programs.json'), 'utf8'));
-let browser, server, base;
-
-before(async () => {
-  server = await serve(site, {port: 0});
-  base = `http://127.0.0.1:${server.address().port}/`;
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+let browser, base;
+siteForTests(site, (s) => ({browser, base} = s));
 
 const play = (query, size) => open(browser.context, `${base}play.html?${query}`, size);
 const hook = (page, what, ...args) => page.evaluate(([what, args]) => window.mode13[what](...args), [what, args]);
