@@ -167,6 +167,14 @@ for (const name of ['flatpoly', 'dirtyrect']) {
 
 test('compare page of the three shaded-line versions: three canvases, could-run figures in the order of their unpaced rates', async () => {
   const names = ['shadeline1', 'shadeline2', 'shadeline3'];
+  // The native unpaced rates first, before this page's players compete for the processor:
+  // each the fastest of three runs of about half a second (the registry's bench frames), so
+  // that one run slowed by a busy machine does not reorder them.
+  const unpaced = names.map((n) => {
+    const frames = String(registry.programs.find((p) => p.name === n).bench_frames);
+    return Math.max(...[0, 1, 2].map(() => Number(/([0-9.]+) frames\/s$/.exec(
+        runNative(n, ['--headless', '--frames', frames, '--bench']).stdout.trim())[1])));
+  });
   // At their watching pace: the figures come from each player's trial bursts.
   const page = await open(browser.context, `${base}compare.html?programs=${names.join(',')}&clock=${CLOCK}`);
   try {
@@ -180,8 +188,6 @@ test('compare page of the three shaded-line versions: three canvases, could-run 
       Number(document.querySelectorAll('iframe')[i].contentDocument.getElementById('cost').textContent.replace(/[^0-9]/g, ''))]));
     assert.deepEqual(figures.map((f) => f[0]), names);
     for (const [name, figure, shown] of figures) assert.equal(shown, Math.round(figure), `${name}'s figure as shown`);
-    const unpaced = names.map((n) => Number(/([0-9.]+) frames\/s$/.exec(
-        runNative(n, ['--headless', '--frames', '2000', '--bench']).stdout.trim())[1]));
     assert.ok(unpaced[0] < unpaced[1] && unpaced[1] < unpaced[2], `native: ${unpaced}`);
     assert.ok(figures[0][1] < figures[1][1] && figures[1][1] < figures[2][1], `page: ${figures.map((f) => f[1])}`);
     // One pace and one clock for all.
