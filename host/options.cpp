@@ -168,7 +168,7 @@ constexpr const char* kFpsMeaning =
     "the pace: the n-th `kbhit` returns no earlier than n / N seconds after the start (0: unlimited; "
     "otherwise from 1 to 10000, the speed keys' range; default 70 in a window, unlimited headless)";
 
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     {"--headless", nullptr, kHeadless | kNode, "no window; needs --keys, --frames or --replay",
      "no window (SDL video is not started); needs `--keys`, `--frames` or `--replay`, and takes none of the window's "
      "options",
@@ -274,9 +274,9 @@ const OptionSpec kOptions[] = {
      [](const std::string&, Options& o, std::string&) { return o.help_markdown = true; }},
 };
 
-const OptionSpec* find_option(const std::string& name) {
-    for (const auto& spec : kOptions)
-        if (name == spec.name) return &spec;
+const OptionRow* find_option(const std::string& name) {
+    for (const auto& row : kOptions)
+        if (name == row.name) return &row;
     return nullptr;
 }
 
@@ -423,7 +423,7 @@ bool outputs_apart(const Options& o, std::string& error) {
 
 }  // namespace
 
-std::span<const OptionSpec> option_table() { return kOptions; }
+std::span<const OptionRow> option_table() { return kOptions; }
 
 Host host_of(const Options& options, HostFamily family) {
     if (!family.web) return options.headless ? kHeadless : kWindow;
@@ -436,10 +436,10 @@ std::string usage(const char* program, HostFamily family) {
                        (family.web ? "on the page, or under node with --headless" : "in a window unless --headless") +
                        ".\n\n";
     unsigned family_hosts = family.web ? (kPage | kNode) : (kWindow | kHeadless);
-    for (const auto& spec : kOptions) {
-        if (!spec.help || !(spec.hosts & family_hosts)) continue;
-        std::string head = std::string("  ") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
-        std::string help = spec.help;
+    for (const auto& row : kOptions) {
+        if (!row.help || !(row.hosts & family_hosts)) continue;
+        std::string head = std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
+        std::string help = row.help;
         for (std::size_t at = 0; at <= help.size();) {
             std::size_t nl = help.find('\n', at);
             if (nl == std::string::npos) nl = help.size();
@@ -466,9 +466,9 @@ std::string usage(const char* program, HostFamily family) {
 
 std::string options_markdown() {
     std::string text = "| option | meaning | hosts |\n|---|---|---|\n";
-    for (const auto& spec : kOptions) {
-        std::string name = std::string(spec.name) + (spec.value ? std::string(" ") + spec.value : "");
-        text += "| `" + name + "` | " + spec.meaning + " | " + host_names(spec.hosts) + " |\n";
+    for (const auto& row : kOptions) {
+        std::string name = std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
+        text += "| `" + name + "` | " + row.meaning + " | " + host_names(row.hosts) + " |\n";
     }
     return text;
 }
@@ -488,8 +488,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error, HostFa
                 inline_value = true;
             }
         }
-        const OptionSpec* spec = find_option(arg);
-        if (!spec) {
+        const OptionRow* row = find_option(arg);
+        if (!row) {
             error = "unknown option \"" + std::string(argv[i]) + "\" (--help lists the options)";
             return false;
         }
@@ -497,18 +497,18 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error, HostFa
             error = arg + " is given twice";
             return false;
         }
-        if (!spec->value && inline_value) {
+        if (!row->value && inline_value) {
             error = arg + " takes no value";
             return false;
         }
-        if (spec->value && !inline_value) {
+        if (row->value && !inline_value) {
             if (i + 1 >= argc) {
                 error = arg + " needs a value";
                 return false;
             }
             value = argv[++i];
         }
-        if (!spec->set(value, o, error)) return false;
+        if (!row->set(value, o, error)) return false;
     }
     if (given.count("--keys") && given.count("--frames")) {
         error = "--keys and --frames cannot be combined";
@@ -526,9 +526,9 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error, HostFa
     }
     Host host = host_of(o, family);
     for (const auto& name : given) {
-        const OptionSpec* spec = find_option(name);
-        if (spec->hosts & host) continue;
-        if (spec->hosts == kWindow) error = name + " is about the window: there is none " + where(host);
+        const OptionRow* row = find_option(name);
+        if (row->hosts & host) continue;
+        if (row->hosts == kWindow) error = name + " is about the window: there is none " + where(host);
         else error = name + " is not available " + where(host);
         return false;
     }

@@ -58,7 +58,7 @@ Host host_of(const Options& options, HostFamily family);
 
 // One option: its name, its value's name (null for a flag), the hosts that take it, a
 // line (or lines, split at '\n') for --help, and its meaning for the README.
-struct OptionSpec {
+struct OptionRow {
     const char* name;
     const char* value;
     unsigned hosts;
@@ -69,7 +69,7 @@ struct OptionSpec {
 };
 
 // Every option, in the order --help lists them.
-std::span<const OptionSpec> option_table();
+std::span<const OptionRow> option_table();
 
 // Parses argv[1..] for a host of family. On a mistake (including an option the host it
 // runs on cannot honour, two outputs on one file, or an output to standard output beside

@@ -567,8 +567,8 @@ TEST(HostOptions, EachHostTakesWhatItCanDoAndRefusesTheRest) {
                             {pc::kHeadless, {false, false}, true},
                             {pc::kPage, {true, true}, false},
                             {pc::kNode, {true, false}, true}};
-    for (const auto& spec : pc::option_table()) {
-        std::string name = spec.name;
+    for (const auto& row : pc::option_table()) {
+        std::string name = row.name;
         if (name == "--headless" || name.rfind("--help", 0) == 0) continue;  // these choose the host or end at once
         const Sample* sample = nullptr;
         for (const auto& s : samples)
@@ -587,7 +587,7 @@ TEST(HostOptions, EachHostTakesWhatItCanDoAndRefusesTheRest) {
             pc::Options o;
             std::string error;
             bool ok = pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error, place.family);
-            bool takes = (spec.hosts & place.host) != 0;
+            bool takes = (row.hosts & place.host) != 0;
             EXPECT_EQ(ok, takes) << name << " on host " << place.host << ": " << error;
             if (!takes) {
                 EXPECT_EQ(error.rfind(name + " is ", 0), 0u) << error;
