@@ -172,50 +172,53 @@ const OptionRow kOptions[] = {
     {"--headless", nullptr, kHeadless | kNode, "no window; needs --keys, --frames or --replay",
      "no window (SDL video is not started); needs `--keys`, `--frames` or `--replay`, and takes none of the window's "
      "options",
-     [](const std::string&, Options& o, std::string&) { return o.headless = true; }},
+     [](const char*, const std::string&, Options& o, std::string&) { return o.headless = true; }},
     {"--keys", "F1,F2,...", kEveryHost, "a key (space) becomes waiting at the Fi-th frame (kbhit call)",
      "a key (space) becomes waiting at the Fi-th `kbhit` call (counting from 1); once the last one is read, a key is "
      "waiting at every later call",
-     [](const std::string& v, Options& o, std::string& e) { return parse_keys(v, o.keys, e); }},
+     [](const char*, const std::string& v, Options& o, std::string& e) { return parse_keys(v, o.keys, e); }},
     {"--frames", "N", kEveryHost, "a key at every N-th frame (the same as --keys N,2N,3N,...)",
      "the same as `--keys N,2N,3N,…`",
-     [](const std::string& v, Options& o, std::string& e) {
-         return read_count("--frames", v, o.frames_every, "a whole number of frames from 1", e);
+     [](const char* n, const std::string& v, Options& o, std::string& e) {
+         return read_count(n, v, o.frames_every, "a whole number of frames from 1", e);
      }},
     {"--dump", "FILE", kEveryHost, "at the end write video memory and the DAC: 64768 bytes",
      "when the program switches back to text mode (or returns), write video memory (64000 bytes) and the DAC (256 × r, "
      "g, b, 6-bit): 64768 bytes",
-     [](const std::string& v, Options& o, std::string& e) { return set_name("--dump", v, o.dump, e); }},
+     [](const char* n, const std::string& v, Options& o, std::string& e) { return set_name(n, v, o.dump, e); }},
     {"--screenshot", "F.png", kWindow | kHeadless, "at the end write an indexed PNG of the screen",
      "(a name ending in `.png`, or one without an extension such as `/dev/stdout`) the same moment as an 8-bit indexed "
      "PNG (palette by bit replication, pHYs 6:5, sBIT 6)",
-     [](const std::string& v, Options& o, std::string& e) { return set_name("--screenshot", v, o.screenshot, e); }},
+     [](const char* n, const std::string& v, Options& o, std::string& e) { return set_name(n, v, o.screenshot, e); }},
     {"--record", "F.gif", kWindow | kHeadless, "record the run as an animated GIF",
      "record the run as a GIF (see Capture)",
-     [](const std::string& v, Options& o, std::string& e) { return set_name("--record", v, o.record_gif, e); }},
+     [](const char* n, const std::string& v, Options& o, std::string& e) { return set_name(n, v, o.record_gif, e); }},
     {"--record-raw", "FILE", kWindow | kHeadless, "record the run as 64768-byte frames (- for stdout)",
      "record the run as raw frames, `-` for standard output (see Capture)",
-     [](const std::string& v, Options& o, std::string& e) { return set_name("--record-raw", v, o.record_raw, e); }},
+     [](const char* n, const std::string& v, Options& o, std::string& e) { return set_name(n, v, o.record_raw, e); }},
     {"--every", "K", kWindow | kHeadless, "record every K-th frame (default 1)",
      "record the frames numbered K, 2K, 3K, … (default 1; see Capture)",
-     [](const std::string& v, Options& o, std::string& e) {
-         return read_count("--every", v, o.every, "a whole number from 1", e);
+     [](const char* n, const std::string& v, Options& o, std::string& e) {
+         return read_count(n, v, o.every, "a whole number from 1", e);
      }},
     {"--gif-fps", "F", kWindow | kHeadless, "frames per second of the GIF's timeline (1 to 10000)",
      "frames per second of the GIF's timeline, from 1 to 10000 (see Capture)",
-     [](const std::string& v, Options& o, std::string& e) { return read_pace("--gif-fps", v, false, o.gif_fps, e); }},
+     [](const char* n, const std::string& v, Options& o, std::string& e) {
+         return read_pace(n, v, false, o.gif_fps, e);
+     }},
     {"--clock", "SECONDS", kEveryHost, "the calendar time that time() reports (default: real time)",
      "the calendar time that `time()` reports (`twirl` seeds its random numbers from it)",
-     [](const std::string& v, Options& o, std::string& e) {
+     [](const char* n, const std::string& v, Options& o, std::string& e) {
          long seconds = 0;
          Number got = read_number(v, seconds);
          if (got == Number::too_large) {
-             e = "--clock " + v + " is out of range (from " + std::to_string(std::numeric_limits<long>::min()) +
-                 " to " + std::to_string(std::numeric_limits<long>::max()) + ")";
+             e = std::string(n) + " " + v + " is out of range (from " +
+                 std::to_string(std::numeric_limits<long>::min()) + " to " +
+                 std::to_string(std::numeric_limits<long>::max()) + ")";
              return false;
          }
          if (got != Number::ok) {
-             e = "--clock takes whole seconds since 1970 (got \"" + v + "\")";
+             e = std::string(n) + " takes whole seconds since 1970 (got \"" + v + "\")";
              return false;
          }
          o.clock = seconds;
@@ -225,53 +228,53 @@ const OptionRow kOptions[] = {
      "the pace: frame n comes no earlier than n/N s after the start\n"
      "(0: unlimited, else 1 to 10000; default 70 in a window, unlimited headless)",
      kFpsMeaning,
-     [](const std::string& v, Options& o, std::string& e) {
+     [](const char* n, const std::string& v, Options& o, std::string& e) {
          double f = 0;
-         if (!read_pace("--fps", v, true, f, e)) return false;
+         if (!read_pace(n, v, true, f, e)) return false;
          o.fps = f;
          return true;
      }},
     {"--record-keys", "FILE", kEveryHost, "write the run's keys, their frames and the clock (a replay)",
      "write the run's inputs as it goes: every key with the frame at which it became waiting, and the clock (see "
      "Replays)",
-     [](const std::string& v, Options& o, std::string& e) { return set_name("--record-keys", v, o.record_keys, e); }},
+     [](const char* n, const std::string& v, Options& o, std::string& e) { return set_name(n, v, o.record_keys, e); }},
     {"--replay", "FILE", kEveryHost, "run with the keys and clock of a --record-keys file",
      "run with exactly the keys, frames and clock of such a file, in a window or headless",
-     [](const std::string& v, Options& o, std::string& e) { return set_name("--replay", v, o.replay, e); }},
+     [](const char* n, const std::string& v, Options& o, std::string& e) { return set_name(n, v, o.replay, e); }},
     {"--stop-at", "N", kPage, "run a --replay unseen and unpaced to frame N, shown paused",
      "run the `--replay` to frame N unseen and unpaced, then show frame N paused (the page's go to frame)",
-     [](const std::string& v, Options& o, std::string& e) {
-         return read_count("--stop-at", v, o.stop_at, "a frame number from 1", e);
+     [](const char* n, const std::string& v, Options& o, std::string& e) {
+         return read_count(n, v, o.stop_at, "a frame number from 1", e);
      }},
     {"--data", "DIR", kEveryHost, "where data files are read (default: here, then the program's own)",
      "where data files are read, alone (default: the current directory, then `build/data` or the installed data "
      "beside the program)",
-     [](const std::string& v, Options& o, std::string& e) { return set_name("--data", v, o.data, e); }},
+     [](const char* n, const std::string& v, Options& o, std::string& e) { return set_name(n, v, o.data, e); }},
     {"--bench", nullptr, kEveryHost, "at exit print frames, seconds and frames/s on stdout",
      "at exit print `<program>: <frames> frames, <seconds> s, <fps> frames/s`; a paced run adds `, could run <fps> "
      "frames/s`, a window run `, shown <fps> frames/s`",
-     [](const std::string&, Options& o, std::string&) { return o.bench = true; }},
+     [](const char*, const std::string&, Options& o, std::string&) { return o.bench = true; }},
     {"--scale", "N", kWindow, "window size: N times 320 x 240, N from 1 to 16 (default: fit the desktop)",
      "window size: N times 320 × 240, N from 1 to 16 (default: fit the desktop)",
-     [](const std::string& v, Options& o, std::string& e) {
+     [](const char* n, const std::string& v, Options& o, std::string& e) {
          if (read_number(v, o.scale) == Number::ok && o.scale >= 1 && o.scale <= 16) return true;
-         e = "--scale takes a whole number from 1 to 16 (got \"" + v + "\")";
+         e = std::string(n) + " takes a whole number from 1 to 16 (got \"" + v + "\")";
          return false;
      }},
     {"--fullscreen", nullptr, kWindow, "start in fullscreen (Alt+Enter toggles)", "start in fullscreen",
-     [](const std::string&, Options& o, std::string&) { return o.fullscreen = true; }},
+     [](const char*, const std::string&, Options& o, std::string&) { return o.fullscreen = true; }},
     {"--square-pixels", nullptr, kWindow, "show 320 x 200 square pixels instead of the 4:3 picture",
      "320 × 200 square pixels instead of the 4:3 picture",
-     [](const std::string&, Options& o, std::string&) { return o.square_pixels = true; }},
+     [](const char*, const std::string&, Options& o, std::string&) { return o.square_pixels = true; }},
     {"--caption", "TEXT", kWindow, "text the window adds to its title", "a text the window adds to its title",
-     [](const std::string& v, Options& o, std::string&) {
+     [](const char*, const std::string& v, Options& o, std::string&) {
          o.caption = v;
          return true;
      }},
     {"--help", nullptr, kEveryHost, "this text", "the list of options",
-     [](const std::string&, Options& o, std::string&) { return o.help = true; }},
+     [](const char*, const std::string&, Options& o, std::string&) { return o.help = true; }},
     {"--help-markdown", nullptr, kEveryHost, nullptr, "this table, in Markdown",
-     [](const std::string&, Options& o, std::string&) { return o.help_markdown = true; }},
+     [](const char*, const std::string&, Options& o, std::string&) { return o.help_markdown = true; }},
 };
 
 const OptionRow* find_option(const std::string& name) {
@@ -508,7 +511,7 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error, HostFa
             }
             value = argv[++i];
         }
-        if (!row->set(value, o, error)) return false;
+        if (!row->set(row->name, value, o, error)) return false;
     }
     if (given.count("--keys") && given.count("--frames")) {
         error = "--keys and --frames cannot be combined";

@@ -65,7 +65,7 @@ struct OptionRow {
     const char* help;     // null: not listed (--help-markdown)
     const char* meaning;  // Markdown
     // Stores value (empty for a flag) in options; false with a one-line message.
-    bool (*set)(const std::string& value, Options& options, std::string& error);
+    bool (*set)(const char* name, const std::string& value, Options& options, std::string& error);
 };
 
 // Every option, in the order --help lists them.
