@@ -61,30 +61,4 @@ bool ReplayInput::at_getch(std::uint64_t n, KeyQueue& queue) {
 
 bool ReplayInput::over(std::uint64_t n) const { return next_ >= events_.size() && (!end_ || n > *end_); }
 
-ReplayThenLive::ReplayThenLive(const Replay& replay, std::uint64_t last, Input& live)
-    : events_(replay.events), last_(last), live_(live) {}
-
-void ReplayThenLive::at_kbhit(std::uint64_t n, KeyQueue& queue) {
-    if (n > last_) {
-        live_.at_kbhit(n, queue);
-        return;
-    }
-    for (; next_ < events_.size() && events_[next_].frame <= n; ++next_) {
-        const KeyEvent& e = events_[next_];
-        if (e.in_getch && e.frame == n) break;
-        if (!e.in_getch) play(e, queue);
-    }
-    KeyQueue dropped;
-    live_.at_kbhit(n, dropped);
-}
-
-bool ReplayThenLive::at_getch(std::uint64_t n, KeyQueue& queue) {
-    bool played = false;
-    for (; n <= last_ && next_ < events_.size() && events_[next_].frame <= n && events_[next_].in_getch; ++next_) {
-        play(events_[next_], queue);
-        played = true;
-    }
-    return played || live_.at_getch(n, queue);
-}
-
 }  // namespace pc

@@ -77,24 +77,6 @@ private:
     std::size_t next_ = 0;
 };
 
-// A replay up to frame `last`, then live keys: a seek to frame `last` of a log and a run
-// that branches off there. Until then the live input's keys are taken and dropped (they
-// belong to no frame of the log); the log's events after `last` are never played, and the
-// replay neither stops nor leaves the log on its own. A browser build that uses it lists
-// pc::ReplayThenLive::at_getch(*) for ASYNCIFY: it reaches the page's yield indirectly.
-class ReplayThenLive : public Input {
-public:
-    ReplayThenLive(const Replay& replay, std::uint64_t last, Input& live);
-    void at_kbhit(std::uint64_t n, KeyQueue& queue) override;
-    bool at_getch(std::uint64_t n, KeyQueue& queue) override;
-
-private:
-    std::vector<KeyEvent> events_;
-    std::size_t next_ = 0;
-    std::uint64_t last_;
-    Input& live_;
-};
-
 // The key a stopped run, or a closed window, keeps waiting.
 inline constexpr std::uint8_t kStopKey = 27;
 

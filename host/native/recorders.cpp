@@ -367,10 +367,6 @@ bool add_recorders(const Options& options, std::vector<std::unique_ptr<Recorder>
         const std::string& path = options.record_raw;
         std::FILE* file = nullptr;
         if (path == "-") {
-            if (options.bench) {
-                error = "--record-raw - and --bench would both write to standard output";
-                return false;
-            }
             file = stdout;
         } else {
             file = std::fopen(path.c_str(), "wb");

@@ -100,29 +100,6 @@ TEST(ReplayInput, PlaysEachKeyAtItsFrameAndEndsWhenTheRunLeavesTheLog) {
     }
 }
 
-// The live side of a branch: hands over one code per call, its frame number.
-class Live : public pc::Input {
-public:
-    void at_kbhit(std::uint64_t n, pc::KeyQueue& q) override { q.push(static_cast<std::uint8_t>(100 + n)); }
-    bool at_getch(std::uint64_t n, pc::KeyQueue& q) override {
-        q.push(static_cast<std::uint8_t>(200 + n));
-        return true;
-    }
-};
-
-TEST(ReplayThenLive, TheLogUpToTheBranchThenOnlyTheLiveKeys) {
-    Live live;
-    pc::ReplayThenLive input(replay_of({key(1, 32), getch_key(2, 13), key(3, 65), key(5, 66)}, 6), 3, live);
-    const Call calls[] = {
-        {'k', 1, 0, {32}},  // the live key of a replayed frame is dropped
-        {'k', 2, 0, {}},    {'g', 2, 0, {13}},
-        {'k', 3, 0, {65}},  {'g', 3, 0, {203}},  // no getch in the log here: the live input's
-        {'k', 4, 0, {104}}, {'k', 5, 0, {105}},  // the log's key at 5 is past the branch
-        {'k', 8, 0, {108}},                      // nor does the log's end stop the run
-    };
-    for (const Call& call : calls) EXPECT_EQ(play(input, call), want(call)) << call.at << " " << call.n;
-}
-
 // Every key that enters the machine is logged where it came: at its kbhit, or in a getch
 // that found nothing waiting; the log then plays the same run back.
 std::vector<std::pair<std::uint64_t, int>> seen;
