@@ -225,12 +225,16 @@ int run_session(const Options& options, const char* name, void (*program)(), Run
             if (parts.could_run) parts.could_run->leave();
             session.finish();
         } catch (const ProgramExit& e) {
+            // A trial that fails ends here, before anything of the run's is touched.
+            if (parts.could_run) parts.could_run->leave();
             status = e.status;
             messages.push_back(e.what());
         } catch (const std::bad_alloc&) {
+            if (parts.could_run) parts.could_run->leave();
             status = 1;
             messages.push_back("out of memory");
         } catch (const std::exception& e) {
+            if (parts.could_run) parts.could_run->leave();
             status = 1;
             messages.push_back(std::string("internal error: ") + e.what());
         }

@@ -25,11 +25,6 @@ export function serve(dir, {port = 8000, host = '127.0.0.1', hide = new Set()} =
       res.writeHead(400).end();
       return;
     }
-    // A NUL byte makes fs throw at once rather than report through the callback.
-    if (rel.includes('\0')) {
-      res.writeHead(400).end('bad request');
-      return;
-    }
     if (rel === '' || rel.endsWith('/')) rel += 'index.html';
     const file = path.join(root, rel);
     if (!file.startsWith(root + path.sep) || hide.has(rel)) {
@@ -47,7 +42,7 @@ export function serve(dir, {port = 8000, host = '127.0.0.1', hide = new Set()} =
     try {
       fs.readFile(file, answer);
     } catch {
-      // Any other path fs refuses outright: the request's fault, and the server stays up.
+      // A path fs refuses outright (a NUL byte in it): the request's fault, and the server stays up.
       res.writeHead(400).end('bad request');
     }
   });

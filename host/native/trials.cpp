@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "pc.h"
 
@@ -93,6 +94,9 @@ void ForkTrials::start(Clock::time_point now) {
         for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::signal(sig, SIG_IGN);
         ::signal(SIGALRM, SIG_DFL);
         ::alarm(2);
+        // Whatever way the trial might end through exit() (its thread returning in a window,
+        // say), it leaves at once: the run's buffered files are the parent's to write.
+        std::atexit([] { std::_Exit(0); });
         frames_ = 0;
         timed_frames_ = 0;
         forked_ = Clock::now();

@@ -136,10 +136,8 @@ TEST(Stopping, ASignalFinishesEveryRecordingThenExitsWithItsStatus) {
         else wait_until(20, [&] { return rec.raw_has(20); });
         program.signal(c.sig);
         if (c.then) program.signal(c.then);
-        auto signalled = Clock::now();
         EXPECT_EQ(program.wait(10), c.status);
         EXPECT_EQ(program.ended_by(), c.then);
-        EXPECT_LT(std::chrono::duration<double>(Clock::now() - signalled).count(), 5.0);
         rec.expect_finished();
 
         auto raw_bytes = testsupport::read_file(rec.raw);

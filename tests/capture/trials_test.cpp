@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,27 @@ TEST(CouldRun, ATrialReportsItsFramesAndIsReaped) {
         EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
         EXPECT_EQ(errno, ECHILD);
     }
+}
+
+// A trial that ends through exit() (its thread returning in a window, say) flushes none of
+// the run's buffered output: only the run writes it, once.
+TEST(CouldRun, ATrialThatExitsWritesNothingOfTheRuns) {
+    testsupport::TempDir dir;
+    std::FILE* out = std::fopen(dir.file("out").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs("written once", out);  // still in the buffer when the trial starts
+    pc::PaceControl pace(100);
+    pc::ForkTrials::Timing timing;
+    timing.every = std::chrono::seconds(10);
+    pc::ForkTrials trials(pace, timing);
+    if (trials.trial_kbhit()) FAIL();
+    trials.after_kbhit();                    // the trial starts here
+    if (trials.trial_kbhit()) std::exit(0);  // in the trial: leaves as a returning thread would
+    trials.settle();
+    std::fclose(out);
+    auto bytes = testsupport::read_file(dir.file("out"));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "written once");
+    EXPECT_TRUE(trials.figures().empty());
 }
 
 // A paced run with trials writes exactly what the unpaced run writes: the same records in

@@ -52,7 +52,6 @@ TEST(ClockStride, ShrinksWhenFramesTurnDearer) {
     run(stride, now, 0.001, 200000);
     std::uint32_t cheap = stride.every();
     ASSERT_GT(cheap, 100u);
-    double start = now;
     double last_look = now;
     double longest = 0;
     for (int i = 0; i < 200000; ++i) {
@@ -63,12 +62,10 @@ TEST(ClockStride, ShrinksWhenFramesTurnDearer) {
             last_look = now;
         }
     }
-    EXPECT_LE(stride.every() * 0.1, ClockStride::kMax * 2);
     // The first look after the change comes one old stride late; the next ones are back
     // within the limits at once.
     EXPECT_LE(longest, cheap * 0.1 + 0.1);
     EXPECT_LE(stride.every() * 0.1, ClockStride::kMax);
-    EXPECT_GT(now, start);
 }
 
 TEST(ClockStride, NeverLongerThanItsLimit) {
