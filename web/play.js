@@ -705,6 +705,7 @@
   $('seek-cancel').onclick = cancelSeek;
 
   // The hooks for tests (beside finished and runs).
+  api.pace = function() { return currentFps; };
   api.log = currentLog;
   api.link = link;
   api.press = function(codes) { press(codes); };

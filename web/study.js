@@ -50,7 +50,8 @@
   }
 
   // --- The cost, steady -----------------------------------------------------------------------
-  // Until the first trial burst reports, the live run's own figure: the host reports the
+  // Until the first trial burst reports, and only while the run is unpaced (a paced frame
+  // runs cold after its wait and would read far too low), the live run's own figure: the host reports the
   // program's own time between kbhit calls (waits left out) as samples of {frames, ms}. The
   // page's clock ticks in 0.1 ms, longer than a frame of the fastest programs, so the figure
   // is the frames over the time of all the samples of the last second, reaching further back
@@ -88,6 +89,7 @@
   }
   function figure() {
     if (bursts.length && burstsOf === api.runs) return median(bursts);
+    if (api.pace() !== 0) return 0;
     var now = performance.now(), frames = 0, ms = 0;
     for (var i = samples.length - 1; i >= 0; i--) {
       if (samples[i].at < now - SPAN && ms >= ENOUGH) break;
