@@ -7,7 +7,6 @@
 #   MODE13_PROGRAM_<NAME>_LIBRARIES  what its module links
 #   MODE13_PROGRAM_<NAME>_<FIELD>    DATA, PACE, BENCH_FRAMES, PHASES, ASYNC, SUMMARY, WATCH,
 #                                    GALLERY_KEYS, GALLERY_EVERY, GALLERY_FPS
-#   MODE13_PROGRAMS_ASYNC            every row's async entries, in order
 # A row with a field missing or of the wrong kind, or naming a folder that does not exist,
 # stops with one line naming the row.
 #
@@ -52,7 +51,6 @@ function(mode13_read_registry path root)
   string(JSON count LENGTH "${rows}")
   math(EXPR last "${count} - 1")
   set(names)
-  set(all_async)
   foreach(i RANGE ${last})
     string(JSON row GET "${rows}" ${i})
     string(JSON name ERROR_VARIABLE err GET "${row}" name)
@@ -102,10 +100,8 @@ function(mode13_read_registry path root)
       _mode13_stop("${file}: ${name} names ${dir}, which is not a folder")
     endif()
     list(APPEND names ${name})
-    list(APPEND all_async ${async})
   endforeach()
   set(MODE13_PROGRAMS "${names}" PARENT_SCOPE)
-  set(MODE13_PROGRAMS_ASYNC "${all_async}" PARENT_SCOPE)
 endfunction()
 
 # Every folder under programs/ and examples/ is a row's folder or a library a row links

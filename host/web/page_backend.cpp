@@ -18,8 +18,7 @@ constexpr double kMaxLate = 100;
 }  // namespace
 
 void PageBackend::take_keys(pc::KeyQueue& queue) {
-    for (int k; (k = page_take_key()) >= 0;)
-        if (page_keys_) queue.push(static_cast<std::uint8_t>(k));
+    for (int k; (k = page_take_key()) >= 0;) queue.push(static_cast<std::uint8_t>(k));
     keys_due_ = false;
 }
 

@@ -12,9 +12,8 @@ namespace webhost {
 
 class PageBackend : public pc::Backend, public pc::Input {
 public:
-    // script: the options' keys, given before the page's (null: none); in a replay
-    // (page_keys false) the page's keys are taken and dropped.
-    explicit PageBackend(pc::Input* script = nullptr, bool page_keys = true) : script_(script), page_keys_(page_keys) {}
+    // script: the options' keys, given before the page's (null: none).
+    explicit PageBackend(pc::Input* script = nullptr) : script_(script) {}
     void execute(void (*body)()) override { body(); }
     // Pauses, paces and draws.
     void frame(const pc::Frame& frame) override;
@@ -34,7 +33,6 @@ private:
     void yield_until(double wake_at);
 
     pc::Input* script_;
-    bool page_keys_;
     std::uint8_t rgba_[pc::kVideoBytes * 4]{};
     std::uint32_t colors_[256]{};    // r g b a in memory order
     std::uint8_t dac_bytes_[768]{};  // the DAC as a dump stores it

@@ -709,12 +709,13 @@ TEST(HostExecutable, HelpListsEveryOption) {
         if (std::regex_match(line, m, option_line)) listed.push_back(m[1]);
     }
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed,
-              (std::vector<std::string>{"--bench",      "--caption", "--clock",  "--data",       "--dump",
-                                        "--every",      "--fps",     "--frames", "--fullscreen", "--gif-fps",
-                                        "--headless",   "--help",    "--keys",   "--record",     "--record-keys",
-                                        "--record-raw", "--replay",  "--scale",  "--screenshot", "--square-pixels"}))
-        << r.out;
+    // Every row of the table that a native executable takes and --help shows.
+    std::vector<std::string> rows;
+    for (const auto& row : pc::option_table())
+        if (row.help && (row.hosts & (pc::kWindow | pc::kHeadless))) rows.push_back(row.name);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_FALSE(rows.empty());
+    EXPECT_EQ(listed, rows) << r.out;
 }
 
 TEST(HostExecutable, BenchCountsKbhitCalls) {

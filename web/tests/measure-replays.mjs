@@ -2,15 +2,16 @@
 // per program, the time of a seek to frame 1,000 and to 10,000 against the program's
 // unpaced frames/s on the page, and the length of a link after 100 and 1,000 keys.
 //   node web/tests/measure-replays.mjs [PROGRAM...]     (after scripts/web --build)
+import fs from 'node:fs';
 import {createRequire} from 'node:module';
+import path from 'node:path';
 
 import {serve} from '../serve.mjs';
 import {launch} from './browser.mjs';
 import {site} from './support.mjs';
 
 const keylink = createRequire(import.meta.url)('../keylink.js');
-const ALL = ['shadeline1', 'shadeline2', 'shadeline3', 'flatpoly', 'gouraud', 'gouraudclip', 'twirl', 'pyramid',
-  'fullpage', 'dirtyrect'];
+const ALL = JSON.parse(fs.readFileSync(path.join(site, 'programs.json'), 'utf8')).programs.map((p) => p.name);
 const programs = process.argv.length > 2 ? process.argv.slice(2) : ALL;
 const REPEATS = 3;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
