@@ -64,9 +64,14 @@ public:
         std::this_thread::sleep_until(until);
 #else
         std::unique_lock lock(m_);
+        waiting_.fetch_add(1, std::memory_order_relaxed);
         cv_.wait_until(lock, until, [&] { return fps() != fps_seen || released(); });
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
 #endif
     }
+    // Waits in progress (for tests: counted under the wait's lock, so a change made after
+    // this reads 1 finds the wait asleep and must wake it).
+    int waiting() const { return waiting_.load(std::memory_order_relaxed); }
     static constexpr std::chrono::milliseconds kPoll{50};
 
     // Program's thread: frame n is done; busy is the program's own time since the previous
@@ -98,6 +103,7 @@ private:
     std::atomic<double> fps_;
     std::atomic<double> could_run_{0};
     std::atomic<bool> released_{false};
+    std::atomic<int> waiting_{0};
     std::atomic<std::uint64_t> busy_ns_{0};
     std::atomic<std::uint64_t> frames_{0};
     std::mutex m_;

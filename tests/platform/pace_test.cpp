@@ -146,13 +146,12 @@ TEST(Pace, AWaitEndsWhenThePaceChangesOrTheRunStops) {
 TEST(Pace, TheWindowsThreadWakesAWait) {
     for (int how = 0; how < 2; ++how) {
         pc::PaceControl control(1);
-        std::atomic<bool> waiting{false};
         auto hour = std::chrono::hours(1);
-        auto done = std::async(std::launch::async, [&] {
-            waiting = true;
-            control.wait_until(Clock::now() + hour, 1, hour);
-        });
-        while (!waiting) std::this_thread::yield();
+        auto done = std::async(std::launch::async, [&] { control.wait_until(Clock::now() + hour, 1, hour); });
+        // Asleep in the wait: only a wake-up can end it now.
+        auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (control.waiting() == 0 && Clock::now() < deadline) std::this_thread::yield();
+        EXPECT_EQ(control.waiting(), 1);
         if (how == 0) control.set_fps(2);
         else control.release();
         bool ended = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
