@@ -116,7 +116,7 @@ TEST(CouldRun, TrialsChangeNoFrameAndWriteNothing) {
     auto unpaced = run("unpaced", data);
     ASSERT_EQ(unpaced.status, 0) << unpaced.err;
     std::vector<std::string> paced_args = data;
-    // 480 frames at 400 frames/s: trials at the start and every half second.
+    // A paced run of 0.3 s: its first trial is forked at its first paced kbhit.
     paced_args.insert(paced_args.end(), {"--fps", "400"});
     auto paced = run("paced", paced_args);
     ASSERT_EQ(paced.status, 0) << paced.err;

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {siteForTests} from './browser.mjs';
+import {finished, siteForTests} from './browser.mjs';
 import {CLOCK, dumpDifference, nativeData, runNative, runNode, site, tmp} from './support.mjs';
 
 const DEADLINE = 60000;  // ms for any one condition the tests wait for
@@ -55,16 +55,6 @@ async function pressAt(page, n, codes) {
   await hook(page, 'press', codes);
   await page.click('#step');
   await page.waitForFunction((n) => window.mode13.frame().number === n, n, {timeout: DEADLINE});
-}
-
-// The run's {status, dump}, within the deadline.
-async function finished(page) {
-  const r = await page.evaluate(async (deadline) => {
-    const late = new Promise((resolve, reject) => setTimeout(() => reject(new Error('the run did not end')), deadline));
-    const f = await Promise.race([window.mode13.finished, late]);
-    return {status: f.status, dump: f.dump ? window.toBase64(f.dump) : null};
-  }, DEADLINE);
-  return {status: r.status, dump: r.dump && Buffer.from(r.dump, 'base64')};
 }
 
 let files = 0;
