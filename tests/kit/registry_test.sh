@@ -30,7 +30,8 @@ json.dump(reg, open(sys.argv[1], "w"), indent=2)
 PY
 configure || { cat "$tmp/log"; exit 1; }
 "$cmake" --build "$tmp/build" --target help | grep -x '\.\.\. newprogram' >/dev/null || { echo "no target newprogram"; exit 1; }
-grep -q '^newprogram	examples/newprogram	' "$tmp/build/programs.tsv" || { echo "newprogram is not in programs.tsv"; exit 1; }
+"$cmake" -P "$tree/cmake/Registry.cmake" | grep -q '^newprogram	examples/newprogram	' ||
+  { echo "newprogram is not in the scripts' table"; exit 1; }
 
 # The same row, its folder gone.
 mv "$tree/examples/newprogram" "$tmp/moved-away"
