@@ -455,11 +455,10 @@
         onAbort: function(what) { mine.broke(String(what)); },
         preRun: [function(module) {
           mine.module = module;
-          module.FS.mkdir('/data');
           got[1].forEach(function(entry) {
-            if (entry[1]) module.FS.writeFile('/data/' + entry[0], entry[1]);
+            if (entry[1]) module.writeFile('/data/' + entry[0], entry[1]);
           });
-          if (how.replay) module.FS.writeFile(replayPath, how.replay);
+          if (how.replay) module.writeFile(replayPath, how.replay);
         }],
       });
     }).catch(fail);
@@ -512,11 +511,10 @@
         print: function() {},
         printErr: function() {},
         preRun: [function(module) {
-          module.FS.mkdir('/data');
           got[1].forEach(function(entry) {
-            if (entry[1]) module.FS.writeFile('/data/' + entry[0], entry[1]);
+            if (entry[1]) module.writeFile('/data/' + entry[0], entry[1]);
           });
-          if (how.replay) module.FS.writeFile(how.replay.path, how.replay.text);
+          if (how.replay) module.writeFile(how.replay.path, how.replay.text);
         }],
       });
     }).catch(function() { t.ended = true; });
@@ -567,11 +565,8 @@
   // The log the module has written so far ('' before it opened one).
   function readLog(run) {
     if (run.finalLog !== null) return run.finalLog;
-    try {
-      return run.module ? run.module.FS.readFile(LOG_FILE, {encoding: 'utf8'}) : '';
-    } catch (e) {
-      return '';
-    }
+    var bytes = run.module && run.module.readFile(LOG_FILE);
+    return bytes ? new TextDecoder().decode(bytes) : '';
   }
 
   // The log of the run on the canvas. A run that went to a frame of another plays that

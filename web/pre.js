@@ -14,22 +14,6 @@
     Module['wasmBinary'] = require('fs').readFileSync(
         path.join(__dirname, path.basename(__filename, '.js') + '.wasm'));
   }
-  // The program sees the machine's own files at their own paths (for --data and --dump),
-  // and starts in node's working directory, so that relative paths mean what they mean
-  // for the native executable.
-  Module['preRun'] = [].concat(Module['preRun'] || [], function() {
-    var fs = require('fs');
-    fs.readdirSync('/').forEach(function(name) {
-      if (name === 'dev' || name === 'proc' || name === 'sys') return;
-      var where = '/' + name;
-      try {
-        if (!fs.statSync(where).isDirectory()) return;
-      } catch (e) {
-        return;
-      }
-      try { FS.mkdir(where); } catch (e) { /* already there, as /tmp and /home are */ }
-      FS.mount(NODEFS, {root: where}, where);
-    });
-    FS.chdir(process.cwd());
-  });
+  // The program's files are the machine's own, at their own paths and from node's working
+  // directory (files.js), so relative paths mean what they mean for the native executable.
 })();
