@@ -59,22 +59,69 @@ bool plain_decimal(const std::string& text) {
     return i == text.size();
 }
 
+#if !(defined(__cpp_lib_to_chars) || (defined(__GLIBCXX__) && __GNUC__ >= 11))
+// For a standard library without from_chars for real numbers (the browser's), whose strtod
+// would bring a long-double decimal reader into every module: text as plain_decimal
+// checked it. Up to 19 significant digits and a power of ten up to 22 (every pace written
+// by hand, or by the page's links) the value is exact, correctly rounded, as from_chars
+// gives it; beyond that the last bit may differ.
+double decimal_value(const std::string& text) {
+    std::uint64_t digits = 0;
+    int kept = 0, exponent = 0;
+    bool dropped = false, point = false;
+    std::size_t i = text[0] == '-' ? 1 : 0;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        if (text[i] == '.') {
+            point = true;
+            continue;
+        }
+        const int d = text[i] - '0';
+        if (kept < 19 && (kept > 0 || d != 0)) {
+            digits = digits * 10 + static_cast<std::uint64_t>(d);
+            ++kept;
+            if (point) --exponent;
+        } else if (kept >= 19) {
+            dropped = dropped || d != 0;
+            if (!point) ++exponent;
+        } else if (point) {
+            --exponent;  // a leading zero after the point
+        }
+    }
+    if (i < text.size()) {
+        long e = 0;
+        bool minus = text[++i] == '-';
+        if (text[i] == '-' || text[i] == '+') ++i;
+        for (; i < text.size(); ++i) e = std::min(e * 10 + (text[i] - '0'), 100000L);
+        exponent += static_cast<int>(minus ? -e : e);
+    }
+    double value;
+    if (digits == 0) value = 0;
+    else if (!dropped && digits <= (std::uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
+        // Both operands exact, so the one rounding is the correct one.
+        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const double d = static_cast<double>(digits);
+        value = exponent < 0 ? d / kPowers[-exponent] : d * kPowers[exponent];
+    } else {
+        value = static_cast<double>(digits) * std::pow(10.0, exponent);
+        // Too small to be told from 0 is out of range, as for from_chars.
+        if (value == 0) value = std::numeric_limits<double>::quiet_NaN();
+    }
+    return text[0] == '-' ? -value : value;
+}
+#endif
+
 // A finite real number that is all of text, written as plain_decimal says, read without
 // regard to the locale.
 bool read_real(const std::string& text, double& value) {
     if (!plain_decimal(text)) return false;
-    const char* end = text.data() + text.size();
 #if defined(__cpp_lib_to_chars) || (defined(__GLIBCXX__) && __GNUC__ >= 11)
+    const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, value, std::chars_format::general);
     bool whole = p == end && ec == std::errc();
 #else
-    // A standard library without from_chars for real numbers (the browser's): strtod on
-    // the checked text, which must be read to its end (a locale whose decimal point is not
-    // '.' stops early and is refused).
-    char* stop = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &stop);
-    bool whole = stop == end && errno == 0;
+    value = decimal_value(text);
+    bool whole = true;
 #endif
     return whole && std::isfinite(value);
 }

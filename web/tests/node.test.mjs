@@ -81,6 +81,21 @@ for (const [what, name, args] of MISTAKES) {
   });
 }
 
+// The module reads real numbers with its own decimal reader (the browser's standard library
+// has no from_chars for them): paces on either side of the limits, in every way of writing
+// them, are taken or refused as natively.
+test('under node, paces near the limits: taken or refused as natively', () => {
+  const paces = ['1e4', '1e5', '0.5e1', '10000.000001', '9999.9999999', '10000.0000000000000000001', '.99999999',
+    '1.0000000000000000000001', '0.99999999999999999999999999', '00001', '-0', '0.000', '1e-400', '1e400', '5.', '.5'];
+  for (const fps of paces) {
+    const args = ['--headless', '--frames', '2', '--fps', fps];
+    const mine = runNode('flatpoly', args);
+    const native = runNative('flatpoly', args);
+    assert.equal(mine.status, native.status, `--fps ${fps}: ${mine.stderr}`);
+    assert.equal(mine.stderr, native.stderr, `--fps ${fps}`);
+  }
+});
+
 test('under node, no page: a run needs --headless', () => {
   const r = runNode('flatpoly', ['--frames', '5']);
   assert.equal(r.status, 2);
