@@ -94,16 +94,21 @@ double decimal_value(const std::string& text) {
         for (; i < text.size(); ++i) e = std::min(e * 10 + (text[i] - '0'), 100000L);
         exponent += static_cast<int>(minus ? -e : e);
     }
-    double value;
+    // The powers of ten that a double holds exactly.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double value = static_cast<double>(digits);
     if (digits == 0) value = 0;
     else if (!dropped && digits <= (std::uint64_t{1} << 53) && exponent >= -22 && exponent <= 22) {
         // Both operands exact, so the one rounding is the correct one.
-        static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        const double d = static_cast<double>(digits);
-        value = exponent < 0 ? d / kPowers[-exponent] : d * kPowers[exponent];
+        value = exponent < 0 ? value / kPowers[-exponent] : value * kPowers[exponent];
     } else {
-        value = static_cast<double>(digits) * std::pow(10.0, exponent);
+        // In steps of exact powers (not pow(), whose tables would outweigh this reader); past
+        // +-400 the value is infinite or 0 whatever the digits.
+        int left = std::clamp(exponent, -400, 400);
+        for (; left > 22; left -= 22) value *= kPowers[22];
+        for (; left < -22; left += 22) value /= kPowers[22];
+        value = left < 0 ? value / kPowers[-left] : value * kPowers[left];
         // Too small to be told from 0 is out of range, as for from_chars.
         if (value == 0) value = std::numeric_limits<double>::quiet_NaN();
     }
