@@ -22,25 +22,6 @@ std::string joined(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-std::string normal_path(const std::string& path) {
-    std::string full = (!path.empty() && path[0] == '/') ? path : joined(current_directory(), path);
-    std::vector<std::string> parts;
-    for (std::size_t at = 0; at <= full.size();) {
-        std::size_t slash = full.find('/', at);
-        if (slash == std::string::npos) slash = full.size();
-        std::string part = full.substr(at, slash - at);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        at = slash + 1;
-    }
-    std::string out;
-    for (const auto& p : parts) out += "/" + p;
-    return out.empty() ? "/" : out;
-}
-
 std::vector<std::string> data_places(const std::string& data_option, const std::string& current_dir,
                                      const std::string& program_dir) {
     if (!data_option.empty()) return {normal_path(data_option)};

@@ -7,9 +7,7 @@
 
 namespace pc {
 
-// path made absolute (from the current directory) and lexically normal: no ".", "..", repeated
-// or trailing slashes ("/" for the root). Links are not followed.
-std::string normal_path(const std::string& path);
+// normal_path() is the machine's (pc.h), shared with the programs' data checks.
 
 // The places to look, in order, as absolute, normalized paths without repeats. With
 // --data DIR (data_option not empty) only DIR. Otherwise current_dir, then

@@ -306,6 +306,25 @@ std::string current_directory() {
     return dir;
 }
 
+std::string normal_path(const std::string& path) {
+    std::string full = (!path.empty() && path[0] == '/') ? path : current_directory() + "/" + path;
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= full.size();) {
+        std::size_t slash = full.find('/', at);
+        if (slash == std::string::npos) slash = full.size();
+        std::string part = full.substr(at, slash - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = slash + 1;
+    }
+    std::string out;
+    for (const auto& p : parts) out += "/" + p;
+    return out.empty() ? "/" : out;
+}
+
 std::string data_path(const char* name) { return host ? host->data_path(name) : std::string(name); }
 
 std::string data_directory() {

@@ -209,6 +209,10 @@ std::string printable(std::string_view text);
 // The current working directory, or "." when the system does not say.
 std::string current_directory();
 
+// path made absolute (from the current directory) and lexically normal: no ".", "..", repeated
+// or trailing slashes ("/" for the root). Links are not followed.
+std::string normal_path(const std::string& path);
+
 // A fresh machine: video memory and DAC zeroed, text mode, empty key queue, rand state 1,
 // frame count 0, no host attached. For tests.
 void reset();

@@ -1,9 +1,11 @@
 #include "datacheck.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "file_kind.h"
 #include "pc.h"
@@ -21,10 +23,10 @@ std::string size_text(long w, long h) { return std::to_string(w) + " x " + std::
 
 // The file's bytes when it is a regular file that can be read whole.
 bool read_whole(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxCheckedBytes) return false;
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
+    const auto size = static_cast<std::uintmax_t>(file.st_size);
+    if (size > kMaxCheckedBytes) return false;
     bytes.resize(static_cast<std::size_t>(size));
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
@@ -110,12 +112,12 @@ SceneFiles::SceneFiles(void (*give_back)())
     } files[] = {{sprites_, "a sprite file"}, {picture_, "a PCX picture"}};
     std::vector<std::uint8_t> bytes;
     for (const auto& f : files) {
-        std::error_code ec;
-        const auto status = std::filesystem::status(f.file.path, ec);
-        // fopen takes a directory, and the loaders then read nothing from it.
-        if (std::filesystem::is_directory(status)) refuse(f.file, "cannot read: Is a directory");
-        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-            f.file.fault = "is not a regular file";
+        struct stat status {};
+        if (::stat(f.file.path.c_str(), &status) == 0) {
+            // fopen takes a directory, and the loaders then read nothing from it.
+            if (S_ISDIR(status.st_mode)) refuse(f.file, "cannot read: Is a directory");
+            if (!S_ISREG(status.st_mode)) f.file.fault = "is not a regular file";
+        }
         if (!read_whole(f.file.path, bytes)) continue;
         f.file.size = bytes.size();
         const char* kind = filekind::kind_of(bytes.data(), bytes.size());
@@ -172,9 +174,9 @@ void SceneFiles::picture_loaded(kro::block picture) const {
 void SceneFiles::warn() const {
     for (const File* f : {&sprites_, &picture_})
         if (!f->shortfall.empty()) {
-            std::error_code ec;
-            const auto dir = std::filesystem::absolute(f->path, ec).lexically_normal().parent_path();
-            pc::warn(std::string(f->name) + ": warning: " + f->shortfall + " (read from " + dir.string() + ")");
+            const std::string full = pc::normal_path(f->path);
+            const std::string dir = full.substr(0, std::max<std::size_t>(full.rfind('/'), 1));
+            pc::warn(std::string(f->name) + ": warning: " + f->shortfall + " (read from " + dir + ")");
         }
 }
 

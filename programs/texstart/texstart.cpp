@@ -1,11 +1,13 @@
 #include "texstart.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "file_kind.h"
@@ -51,8 +53,8 @@ std::string shortfall(std::uintmax_t size) {
 }
 
 void check_pic(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return;
     // Any bytes are a texture, but these signatures each hold a byte above 63, which no
     // palette of 6-bit values does: such a file was meant for something else. (A PCX
     // header is all small values and stays a texture, as before.)
@@ -64,12 +66,11 @@ void check_pic(const std::string& path) {
         if (kind && std::strcmp(kind, "a PCX picture") != 0)
             pc::fail_data_file("tmap.raw", std::string("is ") + kind + ", not a raw texture");
     }
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) return;
-    const std::string warning = shortfall(size);
-    if (!warning.empty())
-        pc::warn(warning + " (read from " +
-                 std::filesystem::absolute(path, ec).lexically_normal().parent_path().string() + ")");
+    const std::string warning = shortfall(static_cast<std::uintmax_t>(file.st_size));
+    if (!warning.empty()) {
+        const std::string full = pc::normal_path(path);
+        pc::warn(warning + " (read from " + full.substr(0, std::max<std::size_t>(full.rfind('/'), 1)) + ")");
+    }
 }
 
 void load_pic() {
