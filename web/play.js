@@ -26,7 +26,7 @@
   var api = window.mode13 = {program: name, finished: null, runs: 0, firstFrameAt: null, work: null, onWork: null};
   var embedded = params.get('embed') === '1';  // a run inside compare.html
   // The programs' descriptions, data files and watching paces: one entry per program.
-  api.programs = fetch('programs.json').then(function(r) {
+  api.programs = (window.mode13Registry || fetch('programs.json')).then(function(r) {
     if (!r.ok) throw new Error('cannot load programs.json (is the site built?)');
     return r.json();
   });
