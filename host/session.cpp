@@ -188,7 +188,7 @@ int stop_requested() { return stop_status.load(std::memory_order_relaxed); }
 
 void clear_stop() { stop_status.store(0, std::memory_order_relaxed); }
 
-bool load_replay(const Options& options, const char* name, Replay& replay, std::string& error) {
+MODE13_RUNS_ONCE bool load_replay(const Options& options, const char* name, Replay& replay, std::string& error) {
     if (!read_replay(options.replay, replay, error)) return false;
     if (replay.program != name) {
         error = options.replay + ": recorded from " + replay.program + ", not from " + name;
@@ -197,13 +197,13 @@ bool load_replay(const Options& options, const char* name, Replay& replay, std::
     return true;
 }
 
-std::unique_ptr<Input> scripted_input(const Options& options, const Replay* replay) {
+MODE13_RUNS_ONCE std::unique_ptr<Input> scripted_input(const Options& options, const Replay* replay) {
     if (replay) return std::make_unique<ReplayInput>(*replay);
     if (options.keys.empty() && options.frames_every == 0) return nullptr;
     return std::make_unique<ScheduleInput>(KeySchedule(options.keys, options.frames_every));
 }
 
-int run_session(const Options& options, const char* name, void (*program)(), RunParts parts) {
+MODE13_RUNS_ONCE int run_session(const Options& options, const char* name, void (*program)(), RunParts parts) {
     Backend& backend = *parts.backend;
     PaceControl* pace = parts.pace;
     int status = 0;

@@ -13,6 +13,15 @@
 #include "pace.h"
 #include "replay.h"
 
+// Marks a function that runs once per run and is too large to inline anywhere: in the
+// browser's modules, where every byte is downloaded, it is built for size (the rest of its
+// file keeps the speed options); elsewhere it changes nothing.
+#ifdef __EMSCRIPTEN__
+#define MODE13_RUNS_ONCE __attribute__((minsize))
+#else
+#define MODE13_RUNS_ONCE
+#endif
+
 namespace pc {
 
 // Reads the replay that options name (--replay) and checks that it is one of `name`.

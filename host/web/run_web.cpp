@@ -116,7 +116,7 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
 
 }  // namespace
 
-int run(int argc, char** argv, const char* name, void (*program)()) {
+MODE13_RUNS_ONCE int run(int argc, char** argv, const char* name, void (*program)()) {
     return with_memory_guard(name, [&] { return run_host(argc, argv, name, program); });
 }
 
