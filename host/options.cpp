@@ -62,9 +62,10 @@ bool plain_decimal(const std::string& text) {
 #if !(defined(__cpp_lib_to_chars) || (defined(__GLIBCXX__) && __GNUC__ >= 11))
 // For a standard library without from_chars for real numbers (the browser's), whose strtod
 // would bring a long-double decimal reader into every module: text as plain_decimal
-// checked it. Up to 19 significant digits and a power of ten up to 22 (every pace written
-// by hand, or by the page's links) the value is exact, correctly rounded, as from_chars
-// gives it; beyond that the last bit may differ.
+// checked it. When its significant digits make a whole number up to 2^53 (15 or 16
+// digits) and its power of ten is within +-22 (every pace written by hand, or by the page's
+// links) the value is correctly rounded, as from_chars gives it; otherwise (19 digits are
+// kept, the rest only rounds) its last bits may differ.
 double decimal_value(const std::string& text) {
     std::uint64_t digits = 0;
     int kept = 0, exponent = 0;
