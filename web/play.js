@@ -312,15 +312,23 @@
     }
     return compiled;
   }
+  // The module's JavaScript, once: the page's first script has started loading it with the
+  // page (window.mode13Module); a later run after a failure loads it again.
+  var loading = null;
   function loadModule() {
-    if (factory) return Promise.resolve(factory);
-    return new Promise(function(resolve, reject) {
-      var s = document.createElement('script');
-      s.src = name + '.js';
-      s.onload = function() { factory = window.createProgram; resolve(factory); };
-      s.onerror = function() { reject(new Error('cannot load ' + name + '.js (is the site built?)')); };
-      document.head.appendChild(s);
-    });
+    if (!loading) {
+      loading = window.mode13Module || new Promise(function(resolve, reject) {
+        var s = document.createElement('script');
+        s.src = name + '.js';
+        s.onload = function() { resolve(window.createProgram); };
+        s.onerror = function() { reject(new Error('cannot load ' + name + '.js (is the site built?)')); };
+        document.head.appendChild(s);
+      });
+      window.mode13Module = null;
+      loading = loading.then(function(f) { factory = f; return f; });
+      loading.catch(function() { loading = null; });
+    }
+    return loading;
   }
 
   var channel = new MessageChannel();
