@@ -185,13 +185,16 @@
     page.frame = frame;
     if (frame > page.known) page.known = frame;
     frameDrawn(frame, pixels, dac);
-    showFrameControls();
+    // A running count changes faster than it can be read, and each change lays the page out
+    // again before the next paint: while the run goes on it is brought up to date a few
+    // times a second, and at once whenever it stops (paused, stepped, ended).
+    var now = performance.now();
+    if (page.paused || now - controlsShownAt >= CONTROLS_EVERY) showFrameControls();
     if (page.paused) {
       showControls();  // the frame that pausing stopped at is the one now shown
       var waiting = page.onPaused.splice(0);
       waiting.forEach(function(f) { f(frame); });
     }
-    var now = performance.now();
     // Milliseconds from navigation to the first frame on the canvas.
     if (api.firstFrameAt === null) api.firstFrameAt = now;
     if (now - shown.time >= 500) {
@@ -395,6 +398,7 @@
         if (status !== 0 && line) $('messages').hidden = true;  // the status says them
         // Status 2 is a mistake in the URL: running it again would repeat it.
         $('again').hidden = status === 2;
+        showFrameControls();
         showControls();
         resolve({status: status, dump: dump});
       },
@@ -407,6 +411,7 @@
       if (mine !== page) adopt(mine);
       setStatus(name + ' broke: ' + text, true);
       $('again').hidden = false;
+      showFrameControls();
       showControls();
       mine.onStart.splice(0).forEach(function(f) { f(text); });
       mine.onPaused.splice(0).forEach(function(f) { f(mine.frame); });
@@ -527,6 +532,9 @@
       trial = null;
     }
     if (!page || page.ended || !page.trial || !page.trial.data) return;  // not loaded yet
+    // An unpaced run is its own measure (its work reports): a trial would only take the
+    // thread from it.
+    if (page.fps === 0) return;
     if (!trial) startTrial(page);
     var t = trial;
     t.frames = 0;
@@ -638,7 +646,10 @@
   }
 
   // The slider spans the frames of the run so far.
+  var CONTROLS_EVERY = 250;  // ms between two updates of the frame count while running
+  var controlsShownAt = -Infinity;
   function showFrameControls() {
+    controlsShownAt = performance.now();
     var slider = $('seek-slider');
     slider.max = String(Math.max(1, page.known));
     slider.value = String(page.frame);
