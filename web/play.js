@@ -533,8 +533,8 @@
     }
     if (!page || page.ended || !page.trial || !page.trial.data) return;  // not loaded yet
     // An unpaced run is its own measure (its work reports): a trial would only take the
-    // thread from it.
-    if (page.fps === 0) return;
+    // thread from it. A paused one has nothing going on to be measured.
+    if (page.fps === 0 || page.paused) return;
     if (!trial) startTrial(page);
     var t = trial;
     t.frames = 0;
