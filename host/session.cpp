@@ -277,10 +277,12 @@ int run_session(const Options& options, const char* name, void (*program)(), Run
                       static_cast<unsigned long long>(frames), seconds,
                       seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
         std::string text = line;
-        // A paced run also tells what the program could reach unpaced: its trials' figure,
-        // or without one its frames over its own time, the waits left out.
+        // A paced run also tells what the program could reach unpaced: its trials' figure
+        // for the whole run (the same frames unpaced, whatever stretch each trial met), else
+        // the host's last figure, else its frames over its own time, the waits left out.
         PaceControl::Reading r = pace ? pace->read() : PaceControl::Reading{};
-        double could = pace ? pace->could_run() : 0;
+        double could = parts.could_run ? parts.could_run->whole_run(frames) : 0;
+        if (could <= 0 && pace) could = pace->could_run();
         if (could <= 0 && r.frames > 0 && r.busy_seconds > 0) could = static_cast<double>(r.frames) / r.busy_seconds;
         if (could > 0) {
             std::snprintf(line, sizeof line, ", could run %.1f frames/s", could);

@@ -54,6 +54,7 @@ bool ForkTrials::trial_kbhit() {
 }
 
 void ForkTrials::after_kbhit() {
+    ++run_frames_;
     if (pace_.fps() <= 0) return;
     auto now = Clock::now();
     if (child_ > 0) {
@@ -104,6 +105,7 @@ void ForkTrials::start(Clock::time_point now) {
     }
     ::close(fds[1]);
     child_ = pid;
+    started_at_ = run_frames_;
     from_child_ = fds[0];
     started_ = now;
 }
@@ -120,6 +122,7 @@ void ForkTrials::collect(Clock::duration wait) {
     child_ = -1;
     if (n != static_cast<ssize_t>(sizeof figure) || !(figure > 0)) return;  // it ended without one
     figures_.push_back(figure);
+    history_.push_back({started_at_, figure});
     if (figures_.size() > timing_.keep) figures_.erase(figures_.begin());
     pace_.set_could_run(median_figure(figures_));
 }
@@ -131,6 +134,8 @@ void ForkTrials::leave() {
 void ForkTrials::settle() {
     if (child_ > 0) collect(std::chrono::seconds(1));
 }
+
+double ForkTrials::whole_run(std::uint64_t frames) const { return whole_run_figure(history_, frames); }
 
 void ForkTrials::report_and_exit(Clock::time_point now) {
     double seconds = std::chrono::duration<double>(now - timed_from_).count();

@@ -39,6 +39,7 @@ public:
     void after_kbhit() override;
     void leave() override;
     void settle() override;
+    double whole_run(std::uint64_t frames) const override;
 
     // The trials' figures so far (the last `keep`), for the tests.
     const std::vector<double>& figures() const { return figures_; }
@@ -52,6 +53,9 @@ private:
     PaceControl& pace_;
     Timing timing_;
     std::vector<double> figures_;
+    std::vector<TrialFigure> history_;  // every trial's figure, for the whole run's
+    std::uint64_t run_frames_ = 0;      // the run's kbhits so far
+    std::uint64_t started_at_ = 0;      // the run's frame the trial in flight started at
 
     // The run's side: the trial in flight, and when the next may start.
     pid_t child_ = -1;

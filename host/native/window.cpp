@@ -259,6 +259,12 @@ bool WindowBackend::open(std::string& error) {
     // The run's own handlers are in place: SDL's would take SIGINT and SIGTERM over, and
     // put back, at SDL_Quit, whatever they found.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Without a GPU the picture is drawn by Mesa's software rasterizer, which starts a thread
+    // per core and wakes every one of them at each present: for a 320 x 200 texture stretched
+    // to a window that costs more than the stretching (a third of the run's processor time at
+    // 10 frames/s on 15 cores). Two are plenty; a count the user set is left as it is. Set
+    // here, before any other thread of the run exists.
+    setenv("LP_NUM_THREADS", "2", 0);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = "no display (cannot open " + (user_driver ? std::string(SDL_GetError()) : "the display " + displays) +
                 ")" + hint;

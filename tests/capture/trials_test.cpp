@@ -29,6 +29,30 @@ TEST(CouldRun, TheSteadyFigureIsTheMedianOfTheTrials) {
     for (const Case& c : cases) EXPECT_EQ(pc::median_figure(c.figures), c.median);
 }
 
+TEST(CouldRun, TheWholeRunsFigureWeighsEachStretchByItsFrames) {
+    struct Case {
+        const char* what;
+        std::vector<pc::TrialFigure> trials;
+        std::uint64_t frames;
+        double figure;
+    };
+    const Case cases[] = {
+        {"no trial", {}, 100, 0},
+        {"no frame", {{0, 50}}, 0, 0},
+        {"one trial stands for every frame", {{10, 50}}, 100, 50},
+        // 1000 frames at 100/s and 1000 at 1000/s take 11 s unpaced: a median of the last
+        // trials would say 1000.
+        {"two stretches",
+         {{0, 100}, {300, 100}, {600, 100}, {1000, 1000}, {1500, 1000}, {1800, 1000}},
+         2000,
+         2000 / 11.0},
+        // The slowed trial is its neighbours' median, so the figure stays 100.
+        {"one slowed trial", {{0, 100}, {100, 100}, {200, 5}, {300, 100}}, 400, 100},
+        {"trials past the run's end count nothing", {{0, 100}, {50, 100}, {500, 10}}, 100, 100},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(pc::whole_run_figure(c.trials, c.frames), c.figure) << c.what;
+}
+
 // Stands for a program's frame: a little work the trial can time.
 void some_work() {
     volatile std::uint64_t sum = 0;
