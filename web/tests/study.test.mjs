@@ -209,11 +209,12 @@ test('the could-run figure is the median of the last trial bursts, while the run
   try {
     await page.waitForFunction(() => window.mode13.trialBursts >= 3 && /could run/.test(document.getElementById('cost').textContent),
         null, {timeout: DEADLINE});
-    const {rates, figure, frame} = await page.evaluate(() => ({rates: window.trialRates.slice(-5), figure: window.mode13.couldRun(),
-      frame: window.mode13.frame().number}));
+    const {rates, figure, frame, cost} = await page.evaluate(() => ({rates: window.trialRates.slice(-5), figure: window.mode13.couldRun(),
+      frame: window.mode13.frame().number, cost: document.getElementById('cost').textContent}));
     const sorted = rates.slice().sort((a, b) => a - b);
     const m = sorted.length >> 1;
     assert.equal(figure, sorted.length % 2 ? sorted[m] : (sorted[m - 1] + sorted[m]) / 2);
+    assert.equal(cost, `could run ${Math.round(figure).toLocaleString('en')} frames/s`);
     // The trial ran far more frames than the run on the canvas, which keeps its pace of 10.
     assert.ok(frame < 100, `frame ${frame}`);
     assert.ok(await running(page));
