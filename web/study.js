@@ -50,7 +50,9 @@
   function showPhase(frame) {
     if (!info || !info.phases || !info.phases.length) return;
     var i = Math.min(info.phases.length - 1, keysBefore(frame));
-    $('phase').textContent = 'Phase ' + (i + 1) + ' of ' + info.phases.length + ': ' + info.phases[i];
+    var text = 'Phase ' + (i + 1) + ' of ' + info.phases.length + ': ' + info.phases[i];
+    // Written only when it changes: each write lays the page out again before the next paint.
+    if ($('phase').textContent !== text) $('phase').textContent = text;
   }
 
   // --- The cost, steady -----------------------------------------------------------------------

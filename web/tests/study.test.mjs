@@ -268,10 +268,17 @@ test('the page says what each program shows, starts at its watching pace, and na
       await page.close();
     }
   }
-  const page = await play(`program=twirl&keys=5,10,100000&clock=${CLOCK}&fps=0`);
+  const page = await play(`program=twirl&keys=5,10,100000&clock=${CLOCK}&fps=0`, {first: (page) => page.addInitScript(() => {
+    // Every write of the phase line, counted: each would lay the page out again.
+    window.phaseWrites = 0;
+    addEventListener('DOMContentLoaded', () => new MutationObserver(() => window.phaseWrites++)
+      .observe(document.getElementById('phase'), {childList: true, characterData: true, subtree: true}));
+  })});
   try {
-    await reached(page, 20);
+    await reached(page, 10000);
     assert.equal(await page.textContent('#phase'), `Phase 3 of 4: ${registry.programs.find((p) => p.name === 'twirl').phases[2]}`);
+    // Written as the phase changes (its first, second and third), not at every frame drawn.
+    assert.ok(await page.evaluate(() => window.phaseWrites) <= 3, `${await page.evaluate(() => window.phaseWrites)} writes`);
   } finally {
     await page.close();
   }
