@@ -252,7 +252,7 @@ const OptionRow kOptions[] = {
      [](const char* n, const std::string& v, Options& o, std::string& e) { return set_name(n, v, o.data, e); }},
     {"--bench", nullptr, kEveryHost, "at exit print frames, seconds and frames/s on stdout",
      "at exit print `<program>: <frames> frames, <seconds> s, <fps> frames/s`; a paced run adds `, could run <fps> "
-     "frames/s`, a window run `, shown <fps> frames/s`",
+     "frames/s` (natively, where trials measure it), a window run `, shown <fps> frames/s`",
      [](const char*, const std::string&, Options& o, std::string&) { return o.bench = true; }},
     {"--scale", "N", kWindow, "window size: N times 320 x 240, N from 1 to 16 (default: fit the desktop)",
      "window size: N times 320 × 240, N from 1 to 16 (default: fit the desktop)",

@@ -279,11 +279,10 @@ int run_session(const Options& options, const char* name, void (*program)(), Run
         std::string text = line;
         // A paced run also tells what the program could reach unpaced: its trials' figure
         // for the whole run (the same frames unpaced, whatever stretch each trial met), else
-        // the host's last figure, else its frames over its own time, the waits left out.
-        PaceControl::Reading r = pace ? pace->read() : PaceControl::Reading{};
+        // the host's last figure. A host that runs no trials (node) gives none: the paced
+        // frames' own time, each run cold after a wait, would read a fraction of the truth.
         double could = parts.could_run ? parts.could_run->whole_run(frames) : 0;
         if (could <= 0 && pace) could = pace->could_run();
-        if (could <= 0 && r.frames > 0 && r.busy_seconds > 0) could = static_cast<double>(r.frames) / r.busy_seconds;
         if (could > 0) {
             std::snprintf(line, sizeof line, ", could run %.1f frames/s", could);
             text += line;
