@@ -645,9 +645,9 @@
     $('seek-cancel').hidden = true;
   }
 
-  // The slider spans the frames of the run so far.
   var CONTROLS_EVERY = 250;  // ms between two updates of the frame count while running
   var controlsShownAt = -Infinity;
+  // The slider spans the frames of the run so far.
   function showFrameControls() {
     controlsShownAt = performance.now();
     var slider = $('seek-slider');
