@@ -21,6 +21,12 @@ public:
     // already_waiting: keys in the machine's FIFO before this hand-over.
     explicit KeyQueue(std::size_t already_waiting = 0) : before_(already_waiting) {}
 
+    // Empties the queue for the next hand-over, keeping its storage.
+    void restart(std::size_t already_waiting) {
+        codes_.clear();
+        before_ = already_waiting;
+    }
+
     void push(std::uint8_t code) { codes_.push_back(code); }
     // Keys that will be waiting once these are in the FIFO.
     std::size_t waiting() const { return before_ + codes_.size(); }

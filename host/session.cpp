@@ -63,7 +63,11 @@ public:
     void on_kbhit(std::uint64_t n) override {
         if (could_run_ && could_run_->trial_kbhit()) return;
         if (pacer_) pacer_->arrived();
-        KeyQueue queue(keys_waiting());
+        // The session's own queue, not a local one: with nothing of its own to destroy when
+        // a call throws, this function needs no cleanup path, and in the browser build each
+        // call out of a function with one is a round trip through JavaScript.
+        KeyQueue& queue = kbhit_keys_;
+        queue.restart(keys_waiting());
         if (input_) input_->at_kbhit(n, queue);
         if (stopping() && queue.waiting() == 0) queue.push(kStopKey);
         take(n, queue, false);
@@ -169,6 +173,7 @@ private:
     std::optional<long> clock_;  // --clock, the replay's, or the one a key log holds
     std::optional<Pacer> pacer_;
     std::optional<KeyLog> key_log_;
+    KeyQueue kbhit_keys_;  // the keys of the current kbhit
 };
 
 }  // namespace

@@ -185,13 +185,16 @@
     page.frame = frame;
     if (frame > page.known) page.known = frame;
     frameDrawn(frame, pixels, dac);
-    showFrameControls();
+    // A running count changes faster than it can be read, and each change lays the page out
+    // again before the next paint: while the run goes on it is brought up to date a few
+    // times a second, and at once whenever it stops (paused, stepped, ended).
+    var now = performance.now();
+    if (page.paused || now - controlsShownAt >= CONTROLS_EVERY) showFrameControls();
     if (page.paused) {
       showControls();  // the frame that pausing stopped at is the one now shown
       var waiting = page.onPaused.splice(0);
       waiting.forEach(function(f) { f(frame); });
     }
-    var now = performance.now();
     // Milliseconds from navigation to the first frame on the canvas.
     if (api.firstFrameAt === null) api.firstFrameAt = now;
     if (now - shown.time >= 500) {
@@ -403,6 +406,7 @@
         if (status !== 0 && line) $('messages').hidden = true;  // the status says them
         // Status 2 is a mistake in the URL: running it again would repeat it.
         $('again').hidden = status === 2;
+        showFrameControls();
         showControls();
         resolve({status: status, dump: dump});
       },
@@ -415,6 +419,7 @@
       if (mine !== page) adopt(mine);
       setStatus(name + ' broke: ' + text, true);
       $('again').hidden = false;
+      showFrameControls();
       showControls();
       mine.onStart.splice(0).forEach(function(f) { f(text); });
       mine.onPaused.splice(0).forEach(function(f) { f(mine.frame); });
@@ -533,6 +538,9 @@
       trial = null;
     }
     if (!page || page.ended || !page.trial || !page.trial.data) return;  // not loaded yet
+    // An unpaced run is its own measure (its work reports): a trial would only take the
+    // thread from it. A paused one has nothing going on to be measured.
+    if (page.fps === 0 || page.paused) return;
     if (!trial) startTrial(page);
     var t = trial;
     t.frames = 0;
@@ -640,8 +648,11 @@
     $('seek-cancel').hidden = true;
   }
 
+  var CONTROLS_EVERY = 250;  // ms between two updates of the frame count while running
+  var controlsShownAt = -Infinity;
   // The slider spans the frames of the run so far.
   function showFrameControls() {
+    controlsShownAt = performance.now();
     var slider = $('seek-slider');
     slider.max = String(Math.max(1, page.known));
     slider.value = String(page.frame);

@@ -20,6 +20,10 @@
   // A 6-bit DAC value as the screen shows it (bit replication, as everywhere in mode13).
   function wide(v) { return (v << 2) | (v >> 4); }
 
+  // A whole number with its thousands grouped by commas, as toLocaleString('en') writes it,
+  // whose first call costs tens of milliseconds of the page's thread (it loads the locale).
+  function grouped(n) { return String(n).replace(/\B(?=(\d{3})+$)/g, ','); }
+
   // --- What the program shows -----------------------------------------------------------------
   var info = null;
   api.programs.then(function(registry) {
@@ -46,7 +50,9 @@
   function showPhase(frame) {
     if (!info || !info.phases || !info.phases.length) return;
     var i = Math.min(info.phases.length - 1, keysBefore(frame));
-    $('phase').textContent = 'Phase ' + (i + 1) + ' of ' + info.phases.length + ': ' + info.phases[i];
+    var text = 'Phase ' + (i + 1) + ' of ' + info.phases.length + ': ' + info.phases[i];
+    // Written only when it changes: each write lays the page out again before the next paint.
+    if ($('phase').textContent !== text) $('phase').textContent = text;
   }
 
   // --- The cost, steady -----------------------------------------------------------------------
@@ -100,7 +106,7 @@
   }
   function showCost() {
     steady = figure();
-    $('cost').textContent = steady ? 'could run ' + Math.round(steady).toLocaleString('en') + ' frames/s' : '';
+    $('cost').textContent = steady ? 'could run ' + grouped(Math.round(steady)) + ' frames/s' : '';
   }
   setInterval(showCost, 500);
   api.couldRun = function() { return steady; };
@@ -213,7 +219,7 @@
     }
     tintCtx.putImageData(img, 0, 0);
     $('tint-info').textContent = framePrev
-        ? changed.toLocaleString('en') + ' pixels changed since frame ' + framePrev.number
+        ? grouped(changed) + ' pixels changed since frame ' + framePrev.number
         : 'no frame before this one yet';
   }
   function tintOn() { return $('tint-on').checked; }

@@ -85,6 +85,9 @@ for (const {name, keys, run} of CASES) {
       const shown = await canvasPixels(page);
       assert.ok(shown.equals(expectedPixels(r.dump)), 'the canvas differs from the final frame');
       assert.match(await page.textContent('#status'), new RegExp(`^${name} ended`));
+      // The count, brought up to date only now and then while the run goes, shows where it ended.
+      const last = await page.evaluate(() => window.mode13.frame().number);
+      assert.equal(await page.textContent('#frame-count'), `frame ${last} of ${last}`);
       assert.deepEqual(errors, []);
     } finally {
       await page.close();

@@ -209,11 +209,12 @@ test('the could-run figure is the median of the last trial bursts, while the run
   try {
     await page.waitForFunction(() => window.mode13.trialBursts >= 3 && /could run/.test(document.getElementById('cost').textContent),
         null, {timeout: DEADLINE});
-    const {rates, figure, frame} = await page.evaluate(() => ({rates: window.trialRates.slice(-5), figure: window.mode13.couldRun(),
-      frame: window.mode13.frame().number}));
+    const {rates, figure, frame, cost} = await page.evaluate(() => ({rates: window.trialRates.slice(-5), figure: window.mode13.couldRun(),
+      frame: window.mode13.frame().number, cost: document.getElementById('cost').textContent}));
     const sorted = rates.slice().sort((a, b) => a - b);
     const m = sorted.length >> 1;
     assert.equal(figure, sorted.length % 2 ? sorted[m] : (sorted[m - 1] + sorted[m]) / 2);
+    assert.equal(cost, `could run ${Math.round(figure).toLocaleString('en')} frames/s`);
     // The trial ran far more frames than the run on the canvas, which keeps its pace of 10.
     assert.ok(frame < 100, `frame ${frame}`);
     assert.ok(await running(page));
@@ -267,10 +268,17 @@ test('the page says what each program shows, starts at its watching pace, and na
       await page.close();
     }
   }
-  const page = await play(`program=twirl&keys=5,10,100000&clock=${CLOCK}&fps=0`);
+  const page = await play(`program=twirl&keys=5,10,100000&clock=${CLOCK}&fps=0`, {first: (page) => page.addInitScript(() => {
+    // Every write of the phase line, counted: each would lay the page out again.
+    window.phaseWrites = 0;
+    addEventListener('DOMContentLoaded', () => new MutationObserver(() => window.phaseWrites++)
+      .observe(document.getElementById('phase'), {childList: true, characterData: true, subtree: true}));
+  })});
   try {
-    await reached(page, 20);
+    await reached(page, 10000);
     assert.equal(await page.textContent('#phase'), `Phase 3 of 4: ${registry.programs.find((p) => p.name === 'twirl').phases[2]}`);
+    // Written as the phase changes (its first, second and third), not at every frame drawn.
+    assert.ok(await page.evaluate(() => window.phaseWrites) <= 3, `${await page.evaluate(() => window.phaseWrites)} writes`);
   } finally {
     await page.close();
   }
