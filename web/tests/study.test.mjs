@@ -168,10 +168,10 @@ for (const name of ['flatpoly', 'dirtyrect']) {
 test('compare page of the three shaded-line versions: three canvases, could-run figures in the order of their unpaced rates', async () => {
   const names = ['shadeline1', 'shadeline2', 'shadeline3'];
   // The native unpaced rates first, before this page's players compete for the processor:
-  // each the fastest of three runs of about half a second (the registry's bench frames), so
-  // that one run slowed by a busy machine does not reorder them.
+  // each the fastest of three runs of about half a second (a third of the registry's bench
+  // frames), so that one run slowed by a busy machine does not reorder them.
   const unpaced = names.map((n) => {
-    const frames = String(registry.programs.find((p) => p.name === n).bench_frames);
+    const frames = String(Math.round(registry.programs.find((p) => p.name === n).bench_frames / 3));
     return Math.max(...[0, 1, 2].map(() => Number(/([0-9.]+) frames\/s$/.exec(
         runNative(n, ['--headless', '--frames', frames, '--bench']).stdout.trim())[1])));
   });
