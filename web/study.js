@@ -175,14 +175,17 @@
     if (shownDac && shownDac.every(function(v, i) { return v === dac[i]; })) return;
     shownDac = new Uint8Array(dac);
     var img = pal.createImageData(256, 64);
-    for (var y = 0; y < 64; y++) {
-      for (var x = 0; x < 256; x++) {
-        var i = (y >> 3) * 32 + (x >> 3), o = (y * 256 + x) * 4;
-        img.data[o] = wide(shownDac[i * 3]);
-        img.data[o + 1] = wide(shownDac[i * 3 + 1]);
-        img.data[o + 2] = wide(shownDac[i * 3 + 2]);
-        img.data[o + 3] = 255;
-      }
+    // Each swatch is one colour, written as a whole pixel 8 x 8 times: the first frame
+    // waits for this, and a loop over every byte of the 256 x 64 picture took milliseconds.
+    var pixels = new Uint32Array(img.data.buffer);
+    var colour = new Uint8Array(4), word = new Uint32Array(colour.buffer);
+    colour[3] = 255;
+    for (var i = 0; i < 256; i++) {
+      colour[0] = wide(shownDac[i * 3]);
+      colour[1] = wide(shownDac[i * 3 + 1]);
+      colour[2] = wide(shownDac[i * 3 + 2]);
+      var at = (i >> 5) * 8 * 256 + (i & 31) * 8;
+      for (var y = 0; y < 8; y++, at += 256) pixels.fill(word[0], at, at + 8);
     }
     pal.putImageData(img, 0, 0);
   }
