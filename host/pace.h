@@ -74,26 +74,6 @@ public:
     int waiting() const { return waiting_.load(std::memory_order_relaxed); }
     static constexpr std::chrono::milliseconds kPoll{50};
 
-    // Program's thread: frame n is done; busy is the program's own time since the previous
-    // one (waits left out).
-    void count(std::uint64_t n, std::chrono::nanoseconds busy) {
-        busy_ns_.store(busy_ns_.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(busy.count()),
-                       std::memory_order_relaxed);
-        frames_.store(n, std::memory_order_release);
-    }
-
-    // Any thread: frames counted so far and the program's own time for them.
-    struct Reading {
-        std::uint64_t frames = 0;
-        double busy_seconds = 0;
-    };
-    Reading read() const {
-        Reading r;
-        r.frames = frames_.load(std::memory_order_acquire);
-        r.busy_seconds = static_cast<double>(busy_ns_.load(std::memory_order_relaxed)) * 1e-9;
-        return r;
-    }
-
     // Any thread: the steady figure of what the program could reach unpaced, as the run's
     // trials measure it (see could_run.h); 0 until the first.
     void set_could_run(double fps) { could_run_.store(fps, std::memory_order_relaxed); }
@@ -104,8 +84,6 @@ private:
     std::atomic<double> could_run_{0};
     std::atomic<bool> released_{false};
     std::atomic<int> waiting_{0};
-    std::atomic<std::uint64_t> busy_ns_{0};
-    std::atomic<std::uint64_t> frames_{0};
     std::mutex m_;
     std::condition_variable cv_;
 };
@@ -132,20 +110,13 @@ public:
     explicit Pacer(PaceControl& control) : Pacer(control, steady_pace_clock(control)) {}
     Pacer(PaceControl& control, PaceClock clock) : control_(control), clock_(std::move(clock)) {}
 
-    // At the n-th kbhit: counts the frame and waits (never spins) until its deadline,
+    // At the n-th kbhit: waits (never spins) until its deadline,
     // n frames after the start at the current pace. A program that falls more than a
     // frame behind is not made to catch up: the deadlines start afresh from now. Returns
     // early when stop() turns true, when the pace changes (the next frame starts the new
     // pace) or when the control is released.
     template <typename Stop>
     void frame(std::uint64_t n, Stop stop);
-
-    // The program reached a kbhit: the end of its own time for this frame. Called first at
-    // every kbhit, so that what the host does there (recording, handing the window a
-    // frame) is not counted as the program's.
-    void arrived() {
-        if (fps_ > 0) arrived_ = clock_.now();
-    }
 
     // The start of the run.
     void begin();
@@ -164,14 +135,12 @@ private:
     double fps_ = 0;             // the pace the deadlines are on
     Clock::time_point start_{};  // deadline of frame anchor_
     std::uint64_t anchor_ = 0;
-    Clock::time_point last_return_{};  // when the previous kbhit returned
-    Clock::time_point arrived_{};      // when this kbhit was reached (while paced)
 };
 
 template <typename Stop>
 void Pacer::frame(std::uint64_t n, Stop stop) {
     double fps = control_.fps();
-    // Unlimited costs one load: no clock is read and nothing is counted.
+    // Unlimited costs one load: no clock is read.
     if (fps <= 0 && fps_ <= 0) return;
     auto now = clock_.now();
     if (fps_ <= 0 || !begun_) {
@@ -182,8 +151,6 @@ void Pacer::frame(std::uint64_t n, Stop stop) {
         anchor_ = n > 0 ? n - 1 : 0;
         start_ = now;
     } else {
-        auto reached = arrived_ > last_return_ ? arrived_ : now;
-        control_.count(n, std::chrono::duration_cast<std::chrono::nanoseconds>(reached - last_return_));
         if (fps != fps_) {
             fps_ = fps;
             anchor_ = n > 0 ? n - 1 : 0;
@@ -203,7 +170,6 @@ void Pacer::frame(std::uint64_t n, Stop stop) {
             }
         }
     }
-    last_return_ = clock_.now();
 }
 
 // Starts the deadlines at the start of the run (before the program's own start-up), so
@@ -215,7 +181,6 @@ inline void Pacer::begin() {
     fps_ = fps;
     anchor_ = 0;
     start_ = clock_.now();
-    last_return_ = start_;
 }
 
 }  // namespace pc

@@ -62,7 +62,6 @@ public:
 
     void on_kbhit(std::uint64_t n) override {
         if (could_run_ && could_run_->trial_kbhit()) return;
-        if (pacer_) pacer_->arrived();
         // The session's own queue, not a local one: with nothing of its own to destroy when
         // a call throws, this function needs no cleanup path, and in the browser build each
         // call out of a function with one is a round trip through JavaScript.
@@ -210,7 +209,6 @@ MODE13_RUNS_ONCE std::unique_ptr<Input> scripted_input(const Options& options, c
 
 MODE13_RUNS_ONCE int run_session(const Options& options, const char* name, void (*program)(), RunParts parts) {
     Backend& backend = *parts.backend;
-    PaceControl* pace = parts.pace;
     int status = 0;
     std::vector<std::string> messages;
     std::chrono::steady_clock::time_point start, stop;
@@ -278,11 +276,10 @@ MODE13_RUNS_ONCE int run_session(const Options& options, const char* name, void 
                       seconds > 0 ? static_cast<double>(frames) / seconds : 0.0);
         std::string text = line;
         // A paced run also tells what the program could reach unpaced: its trials' figure
-        // for the whole run (the same frames unpaced, whatever stretch each trial met), else
-        // the host's last figure. A host that runs no trials (node) gives none: the paced
-        // frames' own time, each run cold after a wait, would read a fraction of the truth.
+        // for the whole run (the same frames unpaced, whatever stretch each trial met). A
+        // host that runs no trials (node) gives none: the paced frames' own time, each run
+        // cold after a wait, would read a fraction of the truth.
         double could = parts.could_run ? parts.could_run->whole_run(frames) : 0;
-        if (could <= 0 && pace) could = pace->could_run();
         if (could > 0) {
             std::snprintf(line, sizeof line, ", could run %.1f frames/s", could);
             text += line;

@@ -121,10 +121,11 @@ void ForkTrials::collect(Clock::duration wait) {
     ::waitpid(child_, nullptr, 0);
     child_ = -1;
     if (n != static_cast<ssize_t>(sizeof figure) || !(figure > 0)) return;  // it ended without one
-    figures_.push_back(figure);
     history_.push_back({started_at_, figure});
-    if (figures_.size() > timing_.keep) figures_.erase(figures_.begin());
-    pace_.set_could_run(median_figure(figures_));
+    std::vector<double> last;
+    for (std::size_t i = history_.size() > timing_.keep ? history_.size() - timing_.keep : 0; i < history_.size(); ++i)
+        last.push_back(history_[i].fps);
+    pace_.set_could_run(median_figure(last));
 }
 
 void ForkTrials::leave() {

@@ -41,8 +41,8 @@ public:
     void settle() override;
     double whole_run(std::uint64_t frames) const override;
 
-    // The trials' figures so far (the last `keep`), for the tests.
-    const std::vector<double>& figures() const { return figures_; }
+    // Every trial's figure so far, with the run's frame it started at.
+    const std::vector<TrialFigure>& figures() const { return history_; }
 
 private:
     void start(Clock::time_point now);
@@ -52,8 +52,7 @@ private:
 
     PaceControl& pace_;
     Timing timing_;
-    std::vector<double> figures_;
-    std::vector<TrialFigure> history_;  // every trial's figure, for the whole run's
+    std::vector<TrialFigure> history_;  // every trial's figure (the title's is of the last `keep`)
     std::uint64_t run_frames_ = 0;      // the run's kbhits so far
     std::uint64_t started_at_ = 0;      // the run's frame the trial in flight started at
 

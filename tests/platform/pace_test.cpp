@@ -50,17 +50,15 @@ using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
 // Frame n returns at its deadline, n periods after the start, with one wait each (no
-// spinning); the program's own time is what it counts, the waits left out.
-TEST(Pace, EachFrameWaitsOnceForItsDeadlineAndCountsOnlyTheProgramsTime) {
+// spinning), however much of the period the program's own frame took.
+TEST(Pace, EachFrameWaitsOnceForItsDeadline) {
     FakeClock fake;
     pc::PaceControl control(50);
     pc::Pacer pacer(control, fake.clock());
     pacer.begin();
     std::vector<Clock::time_point> returned;
     for (std::uint64_t n = 1; n <= 6; ++n) {
-        fake.spend(milliseconds(4));
-        pacer.arrived();
-        fake.spend(milliseconds(1));  // the host's own work at the kbhit: not the program's
+        fake.spend(milliseconds(5));
         pacer.frame(n, [] { return false; });
         returned.push_back(fake.t);
     }
@@ -68,9 +66,6 @@ TEST(Pace, EachFrameWaitsOnceForItsDeadlineAndCountsOnlyTheProgramsTime) {
     for (int n = 1; n <= 6; ++n) want.push_back(fake.at(milliseconds(20 * n)));
     EXPECT_EQ(fake.waits, want);
     EXPECT_EQ(returned, want);
-    pc::PaceControl::Reading r = control.read();
-    EXPECT_EQ(r.frames, 6u);
-    EXPECT_DOUBLE_EQ(r.busy_seconds, 6 * 0.004);  // could run 250 frames/s
 }
 
 // A program that falls more than one frame behind starts its deadlines afresh from where it
@@ -94,7 +89,6 @@ TEST(Pace, MoreThanOneFrameBehindStartsTheDeadlinesAfreshAndOneFrameDoesNot) {
         pacer.begin();
         for (std::uint64_t n = 1; n <= 4; ++n) {
             if (n == 2) fake.spend(c.stall);
-            pacer.arrived();
             pacer.frame(n, [] { return false; });
         }
         std::vector<Clock::time_point> want;
@@ -173,26 +167,23 @@ TEST(Pace, TheSpeedStepsHalveAndDoubleBetweenOneAndUnlimited) {
     }
 }
 
-// The pace control between the window's thread (setting the pace, reading the figures)
-// and the program's (counting frames): every reading is whole.
-TEST(Pace, TheControlIsReadWholeWhileTheProgramCounts) {
+// The pace control between the window's thread (setting the pace, reading the could-run
+// figure) and the program's (reading the pace, its trials setting the figure): every value
+// read is one that was written.
+TEST(Pace, TheControlIsReadWholeWhileTheProgramRuns) {
     pc::PaceControl control(70);
     std::atomic<bool> stop{false};
     std::thread program([&] {
         for (std::uint64_t n = 1; !stop.load(std::memory_order_relaxed); ++n) {
-            control.count(n, std::chrono::microseconds(3));
+            control.set_could_run(n % 2 ? 1000.5 : 2000.25);
             double f = control.fps();
             ASSERT_TRUE(f == 70 || f == 140) << f;
         }
     });
-    std::uint64_t last = 0;
     for (int i = 0; i < 20000; ++i) {
         control.set_fps(i % 2 ? 70 : 140);
-        pc::PaceControl::Reading r = control.read();
-        ASSERT_GE(r.frames, last);
-        // The time counted with a frame is never missing from a reading that has the frame.
-        ASSERT_GE(r.busy_seconds + 1e-12, static_cast<double>(r.frames) * 3e-6);
-        last = r.frames;
+        double c = control.could_run();
+        ASSERT_TRUE(c == 0 || c == 1000.5 || c == 2000.25) << c;
     }
     stop = true;
     program.join();
