@@ -451,11 +451,7 @@
       mine.trial.data = got[1];  // the trials read the same bytes, fetched once
       if (!how.stopAt) setStatus('running ' + name);
       canvas.focus();
-      return got[0]({
-        instantiateWasm: function(imports, receive) {
-          WebAssembly.instantiate(got[2], imports).then(function(instance) { receive(instance, got[2]); }, fail);
-          return {};
-        },
+      return startInstance(got, mine.trial.replay, fail, function(module) { mine.module = module; }, {
         arguments: args,
         page: mine,
         print: function(line) { console.log(line); },
@@ -466,13 +462,6 @@
           console.warn(line);
         },
         onAbort: function(what) { mine.broke(String(what)); },
-        preRun: [function(module) {
-          mine.module = module;
-          got[1].forEach(function(entry) {
-            if (entry[1]) module.writeFile('/data/' + entry[0], entry[1]);
-          });
-          if (how.replay) module.writeFile(replayPath, how.replay);
-        }],
       });
     }).catch(fail);
     function fail(e) {
@@ -484,6 +473,25 @@
       resolve({status: BROKE, dump: null});
     }
     return mine;
+  }
+
+  // Starts an instance of the program's module, got = [its factory, the data files as
+  // [name, bytes] pairs, the compiled module]: the data files, and the replayed log
+  // ({path, text} or null), are in its file table before main runs; onFailed hears of a
+  // failed instantiation, preRun (or null) gets the module first; options give the rest.
+  function startInstance(got, replay, onFailed, preRun, options) {
+    options.instantiateWasm = function(imports, receive) {
+      WebAssembly.instantiate(got[2], imports).then(function(instance) { receive(instance, got[2]); }, onFailed);
+      return {};
+    };
+    options.preRun = [function(module) {
+      if (preRun) preRun(module);
+      got[1].forEach(function(entry) {
+        if (entry[1]) module.writeFile('/data/' + entry[0], entry[1]);
+      });
+      if (replay) module.writeFile(replay.path, replay.text);
+    }];
+    return got[0](options);
   }
 
   // --- Trials: what the program could run unpaced -----------------------------------------------
@@ -513,23 +521,8 @@
     var how = owner.trial;
     Promise.all([loadModule(), how.data, compileModule()]).then(function(got) {
       if (t.cancelled) return;
-      return got[0]({
-        instantiateWasm: function(imports, receive) {
-          WebAssembly.instantiate(got[2], imports).then(function(instance) { receive(instance, got[2]); },
-              function() { t.ended = true; });
-          return {};
-        },
-        arguments: how.args,
-        page: t,
-        print: function() {},
-        printErr: function() {},
-        preRun: [function(module) {
-          got[1].forEach(function(entry) {
-            if (entry[1]) module.writeFile('/data/' + entry[0], entry[1]);
-          });
-          if (how.replay) module.writeFile(how.replay.path, how.replay.text);
-        }],
-      });
+      return startInstance(got, how.replay, function() { t.ended = true; }, null,
+          {arguments: how.args, page: t, print: function() {}, printErr: function() {}});
     }).catch(function() { t.ended = true; });
   }
   function trialBurst() {
