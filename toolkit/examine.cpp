@@ -1,4 +1,5 @@
 // What a data file holds, walked by the loaders' rules (see sprites.cpp and pcx.cpp).
+#include "file_kind.h"
 #include "kro.h"
 #include "kro_internal.h"
 
@@ -12,13 +13,7 @@ constexpr std::size_t kPcxPaletteBytes = 769;  // the marker and 256 entries
 
 // Whether the signature bytes the data holds match (all 13 of them, or as many as there are).
 bool sprite_signature(const std::uint8_t* data, std::size_t size) {
-    static const char signature[] = " sprite file ";
-    for (std::size_t i = 0; i < 13 && 2 + i < size; ++i) {
-        int c = data[2 + i];
-        if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
-        if (c != signature[i]) return false;
-    }
-    return true;
+    return size <= 2 || filekind::sprite_signature_matches(data + 2, size - 2);
 }
 
 }  // namespace

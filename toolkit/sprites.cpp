@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "file_kind.h"
 #include "kro.h"
 #include "kro_internal.h"
 
@@ -20,8 +21,6 @@ std::int16_t read_word(std::FILE* f) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
 }
 
-char lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
-
 std::int16_t first_number(std::int32_t version) { return version <= 3 ? 1 : 0; }
 
 struct File {
@@ -39,11 +38,9 @@ std::int16_t kroloadsprites(color* palette, const char* name, block* sprites, st
     std::FILE* f = file.f;
     const std::int16_t first = first_number(read_word(f));
 
-    char signature[kSignatureBytes];
+    std::uint8_t signature[kSignatureBytes];
     const std::size_t got = std::fread(signature, 1, kSignatureBytes, f);
-    if (got != kSignatureBytes) return 0;
-    for (int i = 0; i < kSignatureBytes; ++i)
-        if (lower(signature[i]) != lower(kSignature[i])) return 0;
+    if (got != kSignatureBytes || !filekind::sprite_signature_matches(signature, kSignatureBytes)) return 0;
 
     std::uint8_t raw[768];
     const std::size_t palette_bytes = std::fread(raw, 1, sizeof raw, f);

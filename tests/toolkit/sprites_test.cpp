@@ -109,6 +109,16 @@ TEST_F(Sprites, SignatureIgnoresCaseAndAWrongOneChangesNothing) {
         for (auto& s : held) ASSERT_EQ(s, stale);
         for (auto& c : pal) ASSERT_EQ(c.r + c.g + c.b, 0);
     }
+    // One byte wrong anywhere in it.
+    for (int at = 0; at < 13; ++at) {
+        char wrong[] = " Sprite File ";
+        wrong[at] = '#';
+        SpriteFile f(4, wrong);
+        f.word(0);
+        f.sprite(2, 2, 1);
+        ASSERT_EQ(load_into_held(f.bytes), 0) << wrong;
+        for (auto& s : held) ASSERT_EQ(s, stale);
+    }
     // Too short for a signature, and no file at all (-1).
     ASSERT_EQ(load_into_held(Bytes{4, 0, ' ', 'S'}), 0);
     EXPECT_EQ(kro::kroloadsprites(pal, dir_.file("missing.spr").c_str(), held, 0, 29), -1);

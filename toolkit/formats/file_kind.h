@@ -10,6 +10,18 @@
 
 namespace filekind {
 
+// Whether the first n (at most 13) bytes at sig match a sprite file's signature,
+// " Sprite File " in either case (bytes 2..14 of the file).
+inline bool sprite_signature_matches(const std::uint8_t* sig, std::size_t n) {
+    static const char signature[] = " sprite file ";
+    for (std::size_t i = 0; i < n && i < 13; ++i) {
+        int c = sig[i];
+        if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+        if (c != signature[i]) return false;
+    }
+    return true;
+}
+
 // "a PNG picture", "a GIF picture", "a JPEG picture", "a BMP picture", "a WebP picture",
 // "a TIFF picture", "a sprite file" (the signature in bytes 2..14, either case) or
 // "a PCX picture" (manufacturer byte 10 and a known version, encoding and depth) for
@@ -23,16 +35,7 @@ inline const char* kind_of(const std::uint8_t* data, std::size_t size) {
     if (starts("\xff\xd8\xff", 3)) return "a JPEG picture";
     if (starts("RIFF", 4) && starts("WEBP", 4, 8)) return "a WebP picture";
     if (starts("II*\0", 4) || starts("MM\0*", 4)) return "a TIFF picture";
-    if (size >= 15) {
-        static const char signature[] = " sprite file ";
-        bool sprite = true;
-        for (int i = 0; i < 13 && sprite; ++i) {
-            int c = data[2 + i];
-            if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
-            sprite = c == signature[i];
-        }
-        if (sprite) return "a sprite file";
-    }
+    if (size >= 15 && sprite_signature_matches(data + 2, 13)) return "a sprite file";
     if (starts("BM", 2) && size >= 18) {
         // The size of the info header that follows the 14-byte file header.
         const std::uint32_t info = data[14] | data[15] << 8 | data[16] << 16 | std::uint32_t{data[17]} << 24;
