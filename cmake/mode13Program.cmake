@@ -5,6 +5,19 @@
 # mode13::tline). For the browser, ASYNC names the program's functions besides its main()
 # that call kbhit or getch (as C++ names, e.g. "my::(anonymous namespace)::wait_key()"):
 # only those and the host's own path are instrumented for the page's yield.
+# mode13_async_list(NAME HEAD FILE FUNCTION...): links the browser module NAME with only the
+# path to the page's yield instrumented: the host's (the list in HEAD) and the program's own
+# functions, written together to FILE (rewritten only when they change).
+function(mode13_async_list name head file)
+  file(READ ${head} list)
+  foreach(f ${ARGN})
+    string(APPEND list "${f}\n")
+  endforeach()
+  file(GENERATE OUTPUT ${file} CONTENT "${list}")
+  target_link_options(${name} PRIVATE -sASYNCIFY_ONLY=@${file})
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${file})
+endfunction()
+
 function(mode13_add_program name)
   cmake_parse_arguments(P "" "" "ASYNC" ${ARGN})
   if(NOT P_UNPARSED_ARGUMENTS)
@@ -22,14 +35,7 @@ function(mode13_add_program name)
   endif()
   if(MODE13_ASYNC_HEAD)
     # The browser kit's list of the host's path to the yield, and the program's own.
-    file(READ ${MODE13_ASYNC_HEAD} list)
-    foreach(f ${P_ASYNC})
-      string(APPEND list "${f}\n")
-    endforeach()
-    set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}-async-path.txt)
-    file(GENERATE OUTPUT ${file} CONTENT "${list}")
-    target_link_options(${name} PRIVATE -sASYNCIFY_ONLY=@${file})
-    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${file})
+    mode13_async_list(${name} ${MODE13_ASYNC_HEAD} ${CMAKE_CURRENT_BINARY_DIR}/${name}-async-path.txt ${P_ASYNC})
   endif()
   target_compile_features(${name} PRIVATE cxx_std_20)
   target_compile_options(${name} PRIVATE -Wall -Wextra)
