@@ -1,6 +1,7 @@
 // The emulated PC's state and the services the programs call.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -281,6 +282,12 @@ void warn(const std::string& message) {
     const std::string name = host ? host->program_name() : std::string();
     std::fprintf(stderr, "%s\n", printable(name.empty() ? message : name + ": " + message).c_str());
     std::fflush(stderr);
+}
+
+void warn_data_file(const char* name, const std::string& problem, const std::string& path) {
+    const std::string full = normal_path(path);
+    warn(std::string(name) + ": warning: " + problem + " (read from " +
+         full.substr(0, std::max<std::size_t>(full.rfind('/'), 1)) + ")");
 }
 
 void reset() {

@@ -200,6 +200,9 @@ void attach(HostLink* host);
 // message as one line on stderr (printable()), after the program's name as a failure line
 // has it ("NAME: message"; the message alone with no host, or a host without a name).
 void warn(const std::string& message);
+// The warning for a data file that is read as it is but holds less than its format:
+// "<name>: warning: <problem> (read from <the directory of path>)".
+void warn_data_file(const char* name, const std::string& problem, const std::string& path);
 
 // text as it may be shown on a terminal: every control byte (below 20h, 7Fh, a C1 control
 // in UTF-8) and every byte that is not part of valid UTF-8 written as a backslash, x and two hex digits, the rest as it

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -173,11 +172,7 @@ void SceneFiles::picture_loaded(kro::block picture) const {
 
 void SceneFiles::warn() const {
     for (const File* f : {&sprites_, &picture_})
-        if (!f->shortfall.empty()) {
-            const std::string full = pc::normal_path(f->path);
-            const std::string dir = full.substr(0, std::max<std::size_t>(full.rfind('/'), 1));
-            pc::warn(std::string(f->name) + ": warning: " + f->shortfall + " (read from " + dir + ")");
-        }
+        if (!f->shortfall.empty()) pc::warn_data_file(f->name, f->shortfall, f->path);
 }
 
 }  // namespace datacheck

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -47,7 +46,7 @@ bool read_pic(std::FILE* f) {
 std::string shortfall(std::uintmax_t size) {
     constexpr std::uintmax_t kFileBytes = kPaletteBytes + kTextureBytes;  // 66304
     if (size >= kFileBytes) return {};
-    return "tmap.raw: warning: " + std::to_string(size) + " byte" + (size == 1 ? "" : "s") +
+    return std::to_string(size) + " byte" + (size == 1 ? "" : "s") +
            ", a texture file holds 66304 (768 palette bytes and 256 x 256 texels); the missing " +
            (size < kPaletteBytes ? "palette bytes and all texels" : "texels") + " read as 0";
 }
@@ -67,10 +66,7 @@ void check_pic(const std::string& path) {
             pc::fail_data_file("tmap.raw", std::string("is ") + kind + ", not a raw texture");
     }
     const std::string warning = shortfall(static_cast<std::uintmax_t>(file.st_size));
-    if (!warning.empty()) {
-        const std::string full = pc::normal_path(path);
-        pc::warn(warning + " (read from " + full.substr(0, std::max<std::size_t>(full.rfind('/'), 1)) + ")");
-    }
+    if (!warning.empty()) pc::warn_data_file("tmap.raw", warning, path);
 }
 
 void load_pic() {

@@ -39,8 +39,8 @@ void fill_pic(const std::uint8_t* data, std::size_t size);
 // error (what arrived before it is kept).
 bool read_pic(std::FILE* f);
 
-// The warning line for a tmap.raw of size bytes, or empty when it holds a whole texture
-// file (66304 bytes; more is fine, the rest is ignored).
+// What a tmap.raw of size bytes lacks, for its warning, or empty when it holds a whole
+// texture file (66304 bytes; more is fine, the rest is ignored).
 std::string shortfall(std::uintmax_t size);
 
 // Warns through pc::warn when the regular file at path is shorter than a texture file
