@@ -62,9 +62,8 @@ public:
 
     void on_kbhit(std::uint64_t n) override {
         if (could_run_ && could_run_->trial_kbhit()) return;
-        // The session's own queue, not a local one: with nothing of its own to destroy when
-        // a call throws, this function needs no cleanup path, and in the browser build each
-        // call out of a function with one is a round trip through JavaScript.
+        // The session's own queue, not a local one: its storage is kept from frame to
+        // frame, and this function has nothing of its own to destroy when a call throws.
         KeyQueue& queue = kbhit_keys_;
         queue.restart(keys_waiting());
         if (input_) input_->at_kbhit(n, queue);
@@ -175,6 +174,17 @@ private:
     KeyQueue kbhit_keys_;  // the keys of the current kbhit
 };
 
+// The program as the backend runs it, for run_until_fail.
+struct Execution {
+    Backend* backend;
+    void (*program)();
+};
+
+void execute(void* execution) {
+    auto* e = static_cast<Execution*>(execution);
+    e->backend->execute(e->program);
+}
+
 }  // namespace
 
 void print_out_of_memory(const char* name) {
@@ -224,14 +234,18 @@ MODE13_RUNS_ONCE int run_session(const Options& options, const char* name, void 
         start = std::chrono::steady_clock::now();
         session.begin();
         try {
-            backend.execute(program);
-            if (parts.could_run) parts.could_run->leave();
-            session.finish();
-        } catch (const ProgramExit& e) {
+            Execution execution{&backend, program};
+            int exit_status = 0;
+            std::string exit_message;
+            const bool returned = run_until_fail(execute, &execution, exit_status, exit_message);
             // A trial that fails ends here, before anything of the run's is touched.
             if (parts.could_run) parts.could_run->leave();
-            status = e.status;
-            messages.push_back(e.what());
+            if (returned) {
+                session.finish();
+            } else {
+                status = exit_status;
+                messages.push_back(exit_message);
+            }
         } catch (const std::bad_alloc&) {
             if (parts.could_run) parts.could_run->leave();
             status = 1;

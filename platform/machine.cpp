@@ -339,8 +339,6 @@ std::string data_directory() {
     return current_directory();
 }
 
-void fail(int status, const std::string& message) { throw ProgramExit(status, message); }
-
 void fail_data_file(const char* name, const std::string& problem) {
     fail(1, std::string(name) + ": " + problem + " (looked in " + data_directory() + ")");
 }

@@ -175,6 +175,15 @@ struct ProgramExit : std::runtime_error {
     int status;  // the run's exit status
 };
 
+// Calls body(context) so that a fail() within it ends there, as the host runs a program:
+// true when body returned; false when fail() ended it, with status and message set to what
+// fail() was given. Natively fail() throws ProgramExit, which this catches. The browser
+// build catches no C++ exception (catching would make every module a sixth bigger): there
+// fail() unwinds the wasm stack to here through JavaScript, no destructor of the frames in
+// between runs, and running out of memory within body is fail(1, "out of memory"). A
+// fail() with no call of this under way prints its message and exits with its status.
+bool run_until_fail(void (*body)(void*), void* context, int& status, std::string& message);
+
 // What the machine tells whoever runs it. Every call comes on the program's thread.
 class HostLink {
 public:

@@ -2,7 +2,9 @@
 # web_kit_test.sh NATIVE_BUILD WEB_BUILD: installs the browser build into a fresh prefix (the
 # site and the kit built for the browser), builds a copy of examples/palettecycle outside the
 # tree against it with emcmake, and runs the module under node from an unrelated directory:
-# its dump must be the native build's palettecycle's.
+# its dump must be the native build's palettecycle's. Then a program that gives up in the
+# middle of its run (tests/kit/giveup), built the same way: headless and on a stand-in page
+# (after yields), its own message and status.
 set -eu
 native=$(cd "$1" && pwd); web=$(cd "$2" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -22,4 +24,21 @@ mkdir "$tmp/elsewhere"
 (cd "$tmp/elsewhere" && node "$tmp/build/palettecycle.js" --headless --keys 100 --dump "$tmp/got.bin") ||
   { echo "the out-of-tree palettecycle.js failed under node"; exit 1; }
 cmp "$tmp/want.bin" "$tmp/got.bin" || { echo "the out-of-tree palettecycle.js drew something else"; exit 1; }
-echo "a program outside the tree builds on the installed browser kit and runs under node"
+
+cp -R "$source_dir/tests/kit/giveup" "$tmp/giveup-src"
+emcmake cmake -S "$tmp/giveup-src" -B "$tmp/giveup" -DCMAKE_FIND_ROOT_PATH="$tmp/prefix" -DCMAKE_BUILD_TYPE=Release \
+  >"$tmp/configure.log" 2>&1 || { cat "$tmp/configure.log"; exit 1; }
+cmake --build "$tmp/giveup" >"$tmp/build.log" 2>&1 || { cat "$tmp/build.log"; exit 1; }
+want="giveup: gave up at frame 40"
+status=0
+(cd "$tmp/elsewhere" && node "$tmp/giveup/giveup.js" --headless --frames 100) 2>"$tmp/err" || status=$?
+[ "$status" -eq 3 ] && [ "$(cat "$tmp/err")" = "$want" ] ||
+  { echo "headless, giveup.js ended with status $status and said: $(cat "$tmp/err")"; exit 1; }
+# On the stand-in page, paced at 500 frames/s: its frames yield, and the page hears status 3.
+status=0
+(cd "$tmp/elsewhere" && node "$source_dir/web/tests/page-standin.cjs" "$tmp/giveup/giveup.js" 500) \
+  >"$tmp/out" 2>"$tmp/err" || status=$?
+draws=$(sed -n 's/^{"status":3,"draws":\([0-9]*\),.*/\1/p' "$tmp/out")
+[ -n "$draws" ] && [ "$draws" -ge 3 ] && [ "$(cat "$tmp/err")" = "$want" ] ||
+  { echo "on a page, giveup.js (exit $status) told the page $(cat "$tmp/out") and said: $(cat "$tmp/err")"; exit 1; }
+echo "a program outside the tree builds on the installed browser kit and runs under node; one that gives up ends with its message"
