@@ -26,10 +26,7 @@
   var api = window.mode13 = {program: name, finished: null, runs: 0, firstFrameAt: null, work: null, onWork: null};
   var embedded = params.get('embed') === '1';  // a run inside compare.html
   // The programs' descriptions, data files and watching paces: one entry per program.
-  api.programs = (window.mode13Registry || fetch('programs.json')).then(function(r) {
-    if (!r.ok) throw new Error('cannot load programs.json (is the site built?)');
-    return r.json();
-  });
+  api.programs = window.mode13Registry;
   var info = null;  // this program's entry
   // Until the first run starts (programs.json and a link's log are read first), finished
   // is a promise that follows it.
@@ -232,14 +229,15 @@
   $('rerun').onclick = function() { start(); };
 
   // --- Data files -----------------------------------------------------------------------------
-  // The site's copy of each file the program reads; a file that cannot be fetched is left
-  // out, and the program reports it as the native build does.
+  // The site's copy of each file the program reads (the first run's fetched with the page);
+  // a file that cannot be fetched is left out, and the program reports it as the native
+  // build does.
   function fetchData(files) {
     return Promise.all(files.map(function(f) {
       if (own[f]) return Promise.resolve([f, own[f]]);
-      return fetch('data/' + f).then(function(r) {
-        return r.ok ? r.arrayBuffer().then(function(b) { return [f, new Uint8Array(b)]; }) : [f, null];
-      }, function() { return [f, null]; });
+      var bytes = window.mode13Data[f] || window.mode13Bytes('data/' + f);
+      delete window.mode13Data[f];
+      return bytes.then(function(b) { return [f, b]; });
     }));
   }
 
@@ -297,13 +295,17 @@
 
   // --- Runs -----------------------------------------------------------------------------------
   var factory = null;
-  // The module's code, fetched and compiled while its JavaScript and the data files load,
-  // rather than only once the JavaScript asks for it.
+  // The module's code, fetched and compiled while its JavaScript and the data files load
+  // (the first time from the page's first script), rather than only once the JavaScript
+  // asks for it.
   var compiled = null;
   function compileModule() {
     if (!compiled) {
       var url = name + '.wasm';
-      compiled = (WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetch(url)) : Promise.reject())
+      var streamed = window.mode13Compiled ||
+          (WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetch(url)) : Promise.reject());
+      window.mode13Compiled = null;
+      compiled = streamed
           .catch(function() {
             // Served without the wasm type, or no streaming here: from the bytes.
             return fetch(url).then(function(r) {
