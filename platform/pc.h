@@ -168,7 +168,8 @@ std::string data_directory();
 // Ends the program for a data file that cannot be used: "<name>: <problem> (looked in <dir>)".
 [[noreturn]] void fail_data_file(const char* name, const std::string& problem);
 
-// Thrown by fail(): unwinds the program to the host, which restores text mode and reports.
+// Thrown by fail() (natively; see run_until_fail): unwinds the program to the host, which
+// restores text mode and reports.
 struct ProgramExit : std::runtime_error {
     // The exit status and the one line the host prints.
     ProgramExit(int status_, const std::string& message) : std::runtime_error(message), status(status_) {}
