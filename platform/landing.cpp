@@ -36,7 +36,8 @@ int landings = 0;
 int landed_status = 0;
 std::string landed_message;
 
-// Runs out of memory within the program as fail() does (once: the message may allocate).
+// Running out of memory within the program ends it as fail() does (the handler is taken
+// off first: the message itself may allocate).
 void out_of_memory() {
     std::set_new_handler(nullptr);
     fail(1, "out of memory");
@@ -44,9 +45,10 @@ void out_of_memory() {
 
 }  // namespace
 
-// Calls the wasm function body (a void (*)(void*)) with context and returns 1 when it returned; 0 when fail() threw
-// its marker through it, with the C stack back where it was at the call. Stateless, so that
-// the page's yield may unwind and rewind the stack through it (it is on the ASYNCIFY path).
+// Calls the wasm function body (a void (*)(void*)) with context: 1 when it returned, 0 when
+// fail() threw its marker through it, with the C stack back where it was at the call.
+// Stateless, so that the page's yield may unwind and rewind the stack through it (it is on
+// the ASYNCIFY path).
 EM_JS(int, js_call_until_fail, (void* body, void* context), {
     var sp = stackSave();
     try {
