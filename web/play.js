@@ -294,43 +294,23 @@
   }
 
   // --- Runs -----------------------------------------------------------------------------------
-  var factory = null;
-  // The module's code, fetched and compiled while its JavaScript and the data files load
-  // (the first time from the page's first script), rather than only once the JavaScript
-  // asks for it.
+  // The module's code and its JavaScript, each once: the page's first script has started
+  // loading both with the page (window.mode13Compiled, window.mode13Module), while the data
+  // files load; a later run after a failure loads them again.
   var compiled = null;
   function compileModule() {
     if (!compiled) {
-      var url = name + '.wasm';
-      var streamed = window.mode13Compiled ||
-          (WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetch(url)) : Promise.reject());
+      compiled = window.mode13Compiled || window.mode13Compile(name + '.wasm');
       window.mode13Compiled = null;
-      compiled = streamed
-          .catch(function() {
-            // Served without the wasm type, or no streaming here: from the bytes.
-            return fetch(url).then(function(r) {
-              if (!r.ok) throw new Error('cannot load ' + url + ' (is the site built?)');
-              return r.arrayBuffer();
-            }).then(function(b) { return WebAssembly.compile(b); });
-          });
       compiled.catch(function() { compiled = null; });  // a later run tries again
     }
     return compiled;
   }
-  // The module's JavaScript, once: the page's first script has started loading it with the
-  // page (window.mode13Module); a later run after a failure loads it again.
   var loading = null;
   function loadModule() {
     if (!loading) {
-      loading = window.mode13Module || new Promise(function(resolve, reject) {
-        var s = document.createElement('script');
-        s.src = name + '.js';
-        s.onload = function() { resolve(window.createProgram); };
-        s.onerror = function() { reject(new Error('cannot load ' + name + '.js (is the site built?)')); };
-        document.head.appendChild(s);
-      });
+      loading = window.mode13Module || window.mode13Script(name + '.js');
       window.mode13Module = null;
-      loading = loading.then(function(f) { factory = f; return f; });
       loading.catch(function() { loading = null; });
     }
     return loading;

@@ -135,6 +135,22 @@ test('twirl in the page: a missing tmap.raw gives the native message', async () 
   }
 });
 
+// A module file that cannot be loaded is named in the status.
+for (const file of ['flatpoly.js', 'flatpoly.wasm']) {
+  test(`a missing ${file} is named`, async () => {
+    hidden.add(file);
+    const {page} = await open('program=flatpoly&keys=5');
+    try {
+      const r = await finished(page);
+      assert.notEqual(r.status, 0);
+      assert.equal(await page.textContent('#status'), `cannot load ${file} (is the site built?)`);
+    } finally {
+      hidden.delete(file);
+      await page.close();
+    }
+  });
+}
+
 test('a bad option in the URL gives the native message, naming the URL\'s parameter', async () => {
   const {page} = await open('program=flatpoly&keys=5,3');
   try {
