@@ -23,7 +23,7 @@ export function chromiumPath() {
   throw new Error('no chromium found (scripts/setup web installs it, or set CHROMIUM)');
 }
 
-// A headless browser with a fresh profile; close() removes the profile. The site's service
+// A headless browser with a fresh profile (its directory: profile); close() removes the profile. The site's service
 // worker is blocked unless serviceWorkers is 'allow': a test that changes what the server
 // answers must not be answered from the worker's cache.
 export async function launch({serviceWorkers = 'block'} = {}) {
@@ -37,6 +37,7 @@ export async function launch({serviceWorkers = 'block'} = {}) {
   });
   return {
     context,
+    profile,
     async close() {
       await context.close();
       fs.rmSync(profile, {recursive: true, force: true});
