@@ -10,8 +10,7 @@ namespace kro {
 
 namespace {
 
-constexpr char kSignature[] = " Sprite File ";
-constexpr int kSignatureBytes = 13;
+constexpr std::size_t kSignatureBytes = filekind::kSpriteSignatureBytes;
 
 // A word of the file; -1 when the file does not hold both of its bytes.
 std::int16_t read_word(std::FILE* f) {
@@ -102,7 +101,7 @@ bool krosavesprites(const char* name, const color* palette, const block* sprites
         ok = ok && std::fwrite(b, 1, 2, f) == 2;
     };
     word(version);
-    ok = ok && std::fwrite(kSignature, 1, kSignatureBytes, f) == kSignatureBytes;
+    ok = ok && std::fwrite(filekind::kSpriteSignature, 1, kSignatureBytes, f) == kSignatureBytes;
     for (int i = 0; i < 256 && ok; ++i) {
         const std::uint8_t rgb[3] = {palette[i].r, palette[i].g, palette[i].b};
         ok = std::fwrite(rgb, 1, 3, f) == 3;

@@ -10,15 +10,16 @@
 
 namespace filekind {
 
-// Whether the first n (at most 13) bytes at sig match a sprite file's signature,
-// " Sprite File " in either case (bytes 2..14 of the file).
+// A sprite file's signature, bytes 2..14 of the file, as the toolkit writes it.
+inline constexpr char kSpriteSignature[] = " Sprite File ";
+inline constexpr std::size_t kSpriteSignatureBytes = sizeof kSpriteSignature - 1;
+
+// Whether the first n (at most kSpriteSignatureBytes) bytes at sig match a sprite file's
+// signature, in either case.
 inline bool sprite_signature_matches(const std::uint8_t* sig, std::size_t n) {
-    static const char signature[] = " sprite file ";
-    for (std::size_t i = 0; i < n && i < 13; ++i) {
-        int c = sig[i];
-        if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
-        if (c != signature[i]) return false;
-    }
+    const auto lower = [](int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    for (std::size_t i = 0; i < n && i < kSpriteSignatureBytes; ++i)
+        if (lower(sig[i]) != lower(kSpriteSignature[i])) return false;
     return true;
 }
 
@@ -35,7 +36,8 @@ inline const char* kind_of(const std::uint8_t* data, std::size_t size) {
     if (starts("\xff\xd8\xff", 3)) return "a JPEG picture";
     if (starts("RIFF", 4) && starts("WEBP", 4, 8)) return "a WebP picture";
     if (starts("II*\0", 4) || starts("MM\0*", 4)) return "a TIFF picture";
-    if (size >= 15 && sprite_signature_matches(data + 2, 13)) return "a sprite file";
+    if (size >= 2 + kSpriteSignatureBytes && sprite_signature_matches(data + 2, kSpriteSignatureBytes))
+        return "a sprite file";
     if (starts("BM", 2) && size >= 18) {
         // The size of the info header that follows the 14-byte file header.
         const std::uint32_t info = data[14] | data[15] << 8 | data[16] << 16 | std::uint32_t{data[17]} << 24;

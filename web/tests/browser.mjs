@@ -23,9 +23,9 @@ export function chromiumPath() {
   throw new Error('no chromium found (scripts/setup web installs it, or set CHROMIUM)');
 }
 
-// A headless browser with a fresh profile (its directory: profile); close() removes the profile. The site's service
-// worker is blocked unless serviceWorkers is 'allow': a test that changes what the server
-// answers must not be answered from the worker's cache.
+// A headless browser with a fresh profile (its directory: profile); close() removes the
+// profile. The site's service worker is blocked unless serviceWorkers is 'allow': a test
+// that changes what the server answers must not be answered from the worker's cache.
 export async function launch({serviceWorkers = 'block'} = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'mode13-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
