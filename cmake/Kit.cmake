@@ -131,7 +131,7 @@ function(mode13_kit_install)
     set(host_libs "-lmode13-host-web -lmode13-host-core")
     set(host_requires "mode13-pc")
   else()
-    set(host_libs "-lmode13-host-native -lmode13-host-core -lmode13-png -lgif -ldl -pthread -Wl,--export-dynamic-symbol=_ZN2pc*,--export-dynamic-symbol=_ZNK2pc*")
+    set(host_libs "-lmode13-host-native -lmode13-host-core -lmode13-png -lgif -ldl -pthread -Wl,--export-dynamic-symbol=_ZN2pc*,--export-dynamic-symbol=_ZNK2pc*,--export-dynamic-symbol=_ZN4host*,--export-dynamic-symbol=_ZNK4host*")
     set(host_requires "mode13-pc, libpng")
   endif()
   set(files
@@ -139,7 +139,7 @@ function(mode13_kit_install)
     "mode13-krogfx|the screen core of the line, polygon and texture programs|mode13-pc|-lmode13-krogfx"
     "mode13-tline|the texture mapper|mode13-krogfx|-lmode13-tline"
     "mode13-kro|the sprite toolkit|mode13-pc|-lmode13-kro"
-    "mode13-host|the host around a program (pc::run)|${host_requires}|${host_libs}")
+    "mode13-host|the host around a program (host::run)|${host_requires}|${host_libs}")
   file(RELATIVE_PATH up /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
   string(REGEX REPLACE "/$" "" up "${up}")
   foreach(f ${files})

@@ -104,22 +104,16 @@ function(mode13_read_registry path root)
   set(MODE13_PROGRAMS "${names}" PARENT_SCOPE)
 endfunction()
 
-# Every folder under programs/ and examples/ is a row's folder or a library a row links
-# (texstart, datacheck): anything else stops with one line.
+# Every folder under programs/ and examples/ is a row's folder: anything else stops with
+# one line.
 function(mode13_check_program_folders root file)
   set(known)
-  set(libraries)
   foreach(name ${MODE13_PROGRAMS})
     list(APPEND known "${MODE13_PROGRAM_${name}_DIR}")
-    list(APPEND libraries ${MODE13_PROGRAM_${name}_LIBRARIES})
   endforeach()
   file(GLOB folders LIST_DIRECTORIES true RELATIVE "${root}" "${root}/programs/*" "${root}/examples/*")
   foreach(folder ${folders})
-    if(NOT IS_DIRECTORY "${root}/${folder}" OR folder IN_LIST known)
-      continue()
-    endif()
-    get_filename_component(base "${folder}" NAME)
-    if(NOT folder MATCHES "^programs/" OR NOT base IN_LIST libraries)
+    if(IS_DIRECTORY "${root}/${folder}" AND NOT folder IN_LIST known)
       _mode13_stop("${folder} has no row in ${file}")
     endif()
   endforeach()

@@ -1,5 +1,5 @@
 # mode13_add_program(NAME SOURCE... [ASYNC FUNCTION...]): an executable NAME from the sources,
-# a program on the emulated PC: its main() hands the program's own main to pc::run
+# a program on the emulated PC: its main() hands the program's own main to host::run
 # (<mode13/run.h>), and it is linked with the host (the window, headless runs, capture) and
 # the machine. Link the drawing libraries it stands on yourself (mode13::krogfx, mode13::kro,
 # mode13::tline). For the browser, ASYNC names the program's functions besides its main()

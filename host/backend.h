@@ -7,7 +7,7 @@
 #include "frame.h"
 #include "input.h"
 
-namespace pc {
+namespace host {
 
 // Gets the same frames whichever backend runs: at every kbhit, and once at the end
 // (the switch back to text mode, or the program returning without one).
@@ -52,4 +52,4 @@ public:
     void mode_changed(int) override {}
 };
 
-}  // namespace pc
+}  // namespace host

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 // The session's side of the trials. All on the program's thread.
 class CouldRun {
@@ -72,4 +72,4 @@ inline double whole_run_figure(const std::vector<TrialFigure>& trials, std::uint
     return seconds > 0 ? static_cast<double>(frames) / seconds : 0;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "pc.h"
+#include "paths.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::string join_places(const std::vector<std::string>& places) {
     return all;
 }
 
-}  // namespace pc
+}  // namespace host

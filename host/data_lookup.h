@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace pc {
-
-// normal_path() is the machine's (pc.h), shared with the programs' data checks.
+namespace host {
 
 // The places to look, in order, as absolute, normalized paths without repeats. With
 // --data DIR (data_option not empty) only DIR. Otherwise current_dir, then
@@ -31,4 +29,4 @@ DataFile find_data_file(const std::vector<std::string>& places, const std::strin
 // The places as a message lists them: separated by ", ".
 std::string join_places(const std::vector<std::string>& places);
 
-}  // namespace pc
+}  // namespace host

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
-namespace pc {
+namespace host {
 
 bool write_dump(const std::string& path, const Frame& frame) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     std::uint8_t dac_bytes[768];
     pack_dac(frame.dac, dac_bytes);
-    bool ok = std::fwrite(frame.pixels, 1, kVideoBytes, f) == static_cast<std::size_t>(kVideoBytes) &&
+    bool ok = std::fwrite(frame.pixels, 1, pc::kVideoBytes, f) == static_cast<std::size_t>(pc::kVideoBytes) &&
               std::fwrite(dac_bytes, 1, sizeof dac_bytes, f) == sizeof dac_bytes;
     int saved = errno;
     if (std::fclose(f) != 0) ok = false;
@@ -24,4 +24,4 @@ std::string dump_at_end(const std::string& path, const Frame& frame) {
     return "cannot write " + path + ": " + std::strerror(errno);
 }
 
-}  // namespace pc
+}  // namespace host

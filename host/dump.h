@@ -5,7 +5,7 @@
 
 #include "frame.h"
 
-namespace pc {
+namespace host {
 
 // Writes the 64768 bytes of the frame's dump to path. Returns false (errno set) when the
 // file cannot be written completely.
@@ -15,4 +15,4 @@ bool write_dump(const std::string& path, const Frame& frame);
 // empty); empty, or the one-line message "cannot write PATH: reason".
 std::string dump_at_end(const std::string& path, const Frame& frame);
 
-}  // namespace pc
+}  // namespace host

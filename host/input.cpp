@@ -4,12 +4,12 @@
 
 #include "pc.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
 [[noreturn]] void left_the_log(std::uint64_t frame) {
-    fail(2, "the run left the log at frame " + std::to_string(frame));
+    pc::fail(2, "the run left the log at frame " + std::to_string(frame));
 }
 
 void play(const KeyEvent& e, KeyQueue& queue) {
@@ -42,8 +42,8 @@ void ReplayInput::at_kbhit(std::uint64_t n, KeyQueue& queue) {
     if (over(n)) {
         if (queue.waiting() == 0) queue.push(kStopKey);
     } else if (next_ >= events_.size() && n - last_key_ > kWindDown) {
-        fail(2, "the run left the log at frame " + std::to_string(n) + " (its end lies more than " +
-                    std::to_string(kWindDown) + " frames past its last key)");
+        pc::fail(2, "the run left the log at frame " + std::to_string(n) + " (its end lies more than " +
+                        std::to_string(kWindDown) + " frames past its last key)");
     }
 }
 
@@ -61,4 +61,4 @@ bool ReplayInput::at_getch(std::uint64_t n, KeyQueue& queue) {
 
 bool ReplayInput::over(std::uint64_t n) const { return next_ >= events_.size() && (!end_ || n > *end_); }
 
-}  // namespace pc
+}  // namespace host

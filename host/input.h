@@ -12,7 +12,7 @@
 #include "keys.h"
 #include "replay.h"
 
-namespace pc {
+namespace host {
 
 // The keys an Input hands over at one kbhit or getch wait, in order. An extended key is
 // 0 followed by its scan code.
@@ -86,4 +86,4 @@ private:
 // The key a stopped run, or a closed window, keeps waiting.
 inline constexpr std::uint8_t kStopKey = 27;
 
-}  // namespace pc
+}  // namespace host

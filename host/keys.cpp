@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace pc {
+namespace host {
 
 KeySchedule::KeySchedule(std::vector<std::uint64_t> calls, std::uint64_t every)
     : calls_(std::move(calls)), every_(every), active_(!calls_.empty() || every > 0) {}
@@ -18,4 +18,4 @@ bool KeySchedule::key_at(std::uint64_t n) {
 
 bool KeySchedule::exhausted() const { return active_ && every_ == 0 && next_ >= calls_.size(); }
 
-}  // namespace pc
+}  // namespace host

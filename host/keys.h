@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 class KeySchedule {
 public:
@@ -24,4 +24,4 @@ private:
     bool active_ = false;
 };
 
-}  // namespace pc
+}  // namespace host

@@ -2,9 +2,41 @@
 
 #include <cstdio>
 
-#include "pc.h"
+namespace host {
 
-namespace pc {
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    auto escape = [&](unsigned char c) {
+        static const char digits[] = "0123456789abcdef";
+        out += "\\x";
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = byte(i);
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 sequence stays as it is (a file name in another script), unless it
+        // is one of the C1 controls U+0080..U+009F, which some terminals act on.
+        std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        bool whole = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; whole && k < length; ++k) whole = (byte(i + k) & 0xC0) == 0x80;
+        if (whole && c == 0xC2 && byte(i + 1) < 0xA0) whole = false;
+        if (whole) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            escape(c);
+            ++i;
+        }
+    }
+    return out;
+}
 
 void print_message(const char* program, const std::string& text) {
     std::string line = printable(std::string(program) + ": " + text);
@@ -18,4 +50,4 @@ void print_out(const std::string& text) {
     std::fflush(stdout);
 }
 
-}  // namespace pc
+}  // namespace host

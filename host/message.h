@@ -2,14 +2,20 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-namespace pc {
+namespace host {
+
+// text as it may be shown on a terminal: every control byte (below 20h, 7Fh, a C1 control
+// in UTF-8) and every byte that is not part of valid UTF-8 written as a backslash, x and two
+// hex digits, the rest as it is.
+std::string printable(std::string_view text);
 
 // Writes "<program>: <text>" and a newline on stderr at once, every control byte shown
-// escaped (pc::printable), so that a name from a file or an argument cannot act on the terminal.
+// escaped (host::printable), so that a name from a file or an argument cannot act on the terminal.
 void print_message(const char* program, const std::string& text);
 
 // Writes text on stdout as it is (--help, the --bench line) and flushes it.
 void print_out(const std::string& text);
 
-}  // namespace pc
+}  // namespace host

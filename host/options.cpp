@@ -16,9 +16,10 @@
 
 #include "data_lookup.h"
 #include "pace.h"
+#include "paths.h"
 #include "pc.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -612,4 +613,4 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error, HostFa
     return outputs_apart(o, error);
 }
 
-}  // namespace pc
+}  // namespace host

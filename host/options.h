@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 struct Options {
     bool headless = false;
@@ -92,4 +92,4 @@ std::string usage(const char* program, HostFamily family = {});
 // The README's table of options: one Markdown row an option, with the hosts that take it.
 std::string options_markdown();
 
-}  // namespace pc
+}  // namespace host

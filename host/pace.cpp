@@ -1,6 +1,6 @@
 #include "pace.h"
 
-namespace pc {
+namespace host {
 
 double slower_pace(double fps) {
     if (fps <= 0) return kMaxFps;
@@ -13,4 +13,4 @@ double faster_pace(double fps) {
     return f > kMaxFps ? 0 : f;
 }
 
-}  // namespace pc
+}  // namespace host

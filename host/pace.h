@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-namespace pc {
+namespace host {
 
 // The speed steps of the window's keys: halving stops at kMinFps; doubling past kMaxFps
 // is unlimited (0).
@@ -183,4 +183,4 @@ inline void Pacer::begin() {
     start_ = clock_.now();
 }
 
-}  // namespace pc
+}  // namespace host

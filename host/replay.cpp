@@ -6,7 +6,7 @@
 
 #include "options.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -170,4 +170,4 @@ void KeyLog::line(const std::string& text) {
         error_ = "cannot write " + path_ + ": " + std::strerror(errno);
 }
 
-}  // namespace pc
+}  // namespace host

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 struct KeyEvent {
     std::uint64_t frame = 0;          // the kbhit call (from 1) at which the codes came
@@ -67,4 +67,4 @@ private:
     std::string path_, error_;
 };
 
-}  // namespace pc
+}  // namespace host

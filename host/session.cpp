@@ -13,9 +13,10 @@
 #include "keys.h"
 #include "message.h"
 #include "pace.h"
+#include "paths.h"
 #include "replay.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -26,15 +27,15 @@ bool stopping() { return stop_status.load(std::memory_order_relaxed) != 0; }
 
 // Back to text mode whatever the program left, as the end of a run must.
 void restore_text_mode() {
-    if (current_mode() != kModeText) {
-        Regs r;
-        r.ax = kModeText;
-        intr(0x10, &r);
+    if (pc::current_mode() != pc::kModeText) {
+        pc::Regs r;
+        r.ax = pc::kModeText;
+        pc::intr(0x10, &r);
     }
 }
 
 // What the machine reports to during the run.
-class Session : public HostLink {
+class Session : public pc::HostLink {
 public:
     Session(const Options& options, RunParts& parts, const char* name)
         : name_(name), options_(options), input_(parts.input),
@@ -65,7 +66,7 @@ public:
         // The session's own queue, not a local one: its storage is kept from frame to
         // frame, and this function has nothing of its own to destroy when a call throws.
         KeyQueue& queue = kbhit_keys_;
-        queue.restart(keys_waiting());
+        queue.restart(pc::keys_waiting());
         if (input_) input_->at_kbhit(n, queue);
         if (stopping() && queue.waiting() == 0) queue.push(kStopKey);
         take(n, queue, false);
@@ -80,14 +81,14 @@ public:
 
     void mode_changed(int before, int after) override {
         if (could_run_) could_run_->leave();
-        if (after == kModeText && before != kModeText) finish();
+        if (after == pc::kModeText && before != pc::kModeText) finish();
         if (before != after) backend_modes_->mode_changed(after);
     }
 
     void wait_for_key() override {
         if (could_run_) could_run_->leave();
-        std::uint64_t n = frame_count();
-        KeyQueue queue(keys_waiting());
+        std::uint64_t n = pc::frame_count();
+        KeyQueue queue(pc::keys_waiting());
         // Nothing is waiting here: a stopped run gets its key without asking the input.
         if (stopping()) queue.push(kStopKey);
         else if (input_) input_->at_getch(n, queue);
@@ -111,7 +112,7 @@ public:
     }
 
     std::string data_directory() override { return looked_in_; }
-    std::string program_name() override { return name_; }
+    void warn(const std::string& message) override { print_message(name_.c_str(), message); }
 
     // The end captures: at the switch back to text mode, or when the program returns.
     void finish() {
@@ -152,7 +153,7 @@ private:
         for (std::size_t i = 0; i < codes.size();) {
             int count = (codes[i] == 0 && i + 1 < codes.size()) ? 2 : 1;
             if (key_log_) key_log_->key(n, &codes[i], count, in_getch);
-            for (int k = 0; k < count; ++k) push_key(codes[i + static_cast<std::size_t>(k)]);
+            for (int k = 0; k < count; ++k) pc::push_key(codes[i + static_cast<std::size_t>(k)]);
             i += static_cast<std::size_t>(count);
         }
     }
@@ -229,15 +230,15 @@ MODE13_RUNS_ONCE int run_session(const Options& options, const char* name, void 
             print_message(name, message);
             return 1;
         }
-        reset();
-        attach(&session);
+        pc::reset();
+        pc::attach(&session);
         start = std::chrono::steady_clock::now();
         session.begin();
         try {
             Execution execution{&backend, program};
             int exit_status = 0;
             std::string exit_message;
-            const bool returned = run_until_fail(execute, &execution, exit_status, exit_message);
+            const bool returned = pc::run_until_fail(execute, &execution, exit_status, exit_message);
             // A trial that fails ends here, before anything of the run's is touched.
             if (parts.could_run) parts.could_run->leave();
             if (returned) {
@@ -264,10 +265,10 @@ MODE13_RUNS_ONCE int run_session(const Options& options, const char* name, void 
             if (!messages.empty()) status = 1;
         }
         session.close_recorders();
-        attach(nullptr);
+        pc::attach(nullptr);
     } catch (const std::bad_alloc&) {
         // Out of memory outside the program (a recorder, the end captures): one line all the same.
-        attach(nullptr);
+        pc::attach(nullptr);
         print_out_of_memory(name);
         return 1;
     }
@@ -283,7 +284,7 @@ MODE13_RUNS_ONCE int run_session(const Options& options, const char* name, void 
     for (const auto& m : messages) print_message(name, m);
     if (options.bench) {
         double seconds = std::chrono::duration<double>(stop - start).count();
-        std::uint64_t frames = frame_count();
+        std::uint64_t frames = pc::frame_count();
         char line[160];
         std::snprintf(line, sizeof line, "%s: %llu frames, %.3f s, %.1f frames/s", name,
                       static_cast<unsigned long long>(frames), seconds,
@@ -303,4 +304,4 @@ MODE13_RUNS_ONCE int run_session(const Options& options, const char* name, void 
     return status;
 }
 
-}  // namespace pc
+}  // namespace host

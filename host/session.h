@@ -22,7 +22,7 @@
 #define MODE13_RUNS_ONCE
 #endif
 
-namespace pc {
+namespace host {
 
 // Reads the replay that options name (--replay) and checks that it is one of `name`.
 // False with a one-line message otherwise.
@@ -74,4 +74,4 @@ int stop_requested();
 // Forgets a stop request (for the next run in the same process).
 void clear_stop();
 
-}  // namespace pc
+}  // namespace host

@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -243,51 +242,20 @@ long time(long* out) {
     return now;
 }
 
-std::string printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    auto escape = [&](unsigned char c) {
-        static const char digits[] = "0123456789abcdef";
-        out += "\\x";
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char c = byte(i);
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        // A whole UTF-8 sequence stays as it is (a file name in another script), unless it
-        // is one of the C1 controls U+0080..U+009F, which some terminals act on.
-        std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-        bool whole = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; whole && k < length; ++k) whole = (byte(i + k) & 0xC0) == 0x80;
-        if (whole && c == 0xC2 && byte(i + 1) < 0xA0) whole = false;
-        if (whole) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            escape(c);
-            ++i;
-        }
-    }
-    return out;
-}
-
 void warn(const std::string& message) {
-    // One line whatever the message holds, written at once: the run goes on after it.
-    const std::string name = host ? host->program_name() : std::string();
-    std::fprintf(stderr, "%s\n", printable(name.empty() ? message : name + ": " + message).c_str());
+    if (host) {
+        host->warn(message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
 }
 
 void warn_data_file(const char* name, const std::string& problem, const std::string& path) {
-    const std::string full = normal_path(path);
-    warn(std::string(name) + ": warning: " + problem + " (read from " +
-         full.substr(0, std::max<std::size_t>(full.rfind('/'), 1)) + ")");
+    const std::size_t slash = path.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? data_directory() : path.substr(0, std::max<std::size_t>(slash, 1));
+    warn(std::string(name) + ": warning: " + problem + " (read from " + dir + ")");
 }
 
 void reset() {
@@ -303,40 +271,13 @@ void reset() {
 
 void attach(HostLink* h) { host = h; }
 
-std::string current_directory() {
-    std::string dir(256, '\0');
-    while (::getcwd(dir.data(), dir.size()) == nullptr) {
-        if (errno != ERANGE || dir.size() > (1u << 20)) return ".";
-        dir.resize(dir.size() * 2);
-    }
-    dir.resize(std::strlen(dir.c_str()));
-    return dir;
-}
-
-std::string normal_path(const std::string& path) {
-    std::string full = (!path.empty() && path[0] == '/') ? path : current_directory() + "/" + path;
-    std::vector<std::string> parts;
-    for (std::size_t at = 0; at <= full.size();) {
-        std::size_t slash = full.find('/', at);
-        if (slash == std::string::npos) slash = full.size();
-        std::string part = full.substr(at, slash - at);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        at = slash + 1;
-    }
-    std::string out;
-    for (const auto& p : parts) out += "/" + p;
-    return out.empty() ? "/" : out;
-}
-
 std::string data_path(const char* name) { return host ? host->data_path(name) : std::string(name); }
 
 std::string data_directory() {
     if (host) return host->data_directory();
-    return current_directory();
+    // Alone, the machine opens a data file by its name, in the current directory.
+    char here[4096];
+    return ::getcwd(here, sizeof here) ? std::string(here) : std::string(".");
 }
 
 void fail_data_file(const char* name, const std::string& problem) {

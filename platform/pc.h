@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 namespace pc {
 
@@ -158,7 +157,8 @@ std::uint64_t frame_count();
 // Where programs find their data files: the path the host chooses for name (name itself
 // with no host attached).
 std::string data_path(const char* name);
-// The place (or places) data files are looked for, for messages.
+// The place (or places) data files are looked for, for messages (the current directory
+// with no host attached).
 std::string data_directory();
 
 // Ends the running program: the display goes back to text mode, the host prints
@@ -200,31 +200,20 @@ public:
     // See data_path() and data_directory().
     virtual std::string data_path(const char* name) = 0;
     virtual std::string data_directory() = 0;
-    // The running program's name, which a warning line begins with (empty: none).
-    virtual std::string program_name() { return {}; }
+    // A warning from the program (see warn()): the host writes it as one line on stderr.
+    virtual void warn(const std::string& message) = 0;
 };
 
 // Attaches the host (null: none; the machine then runs alone, as in the unit tests).
 void attach(HostLink* host);
-// A warning that does not stop the program (a data file shorter than its format, say):
-// message as one line on stderr (printable()), after the program's name as a failure line
-// has it ("NAME: message"; the message alone with no host, or a host without a name).
+// A warning that does not stop the program (a data file shorter than its format, say): the
+// host writes it as one line on stderr, after the program's name as a failure line has it
+// ("NAME: message"); with no host attached, the message as it is.
 void warn(const std::string& message);
 // The warning for a data file that is read as it is but holds less than its format:
-// "<name>: warning: <problem> (read from <the directory of path>)".
+// "<name>: warning: <problem> (read from <the directory of path>)"; a path without a
+// directory (the name itself, with no host) is read from data_directory().
 void warn_data_file(const char* name, const std::string& problem, const std::string& path);
-
-// text as it may be shown on a terminal: every control byte (below 20h, 7Fh, a C1 control
-// in UTF-8) and every byte that is not part of valid UTF-8 written as a backslash, x and two hex digits, the rest as it
-// is.
-std::string printable(std::string_view text);
-
-// The current working directory, or "." when the system does not say.
-std::string current_directory();
-
-// path made absolute (from the current directory) and lexically normal: no ".", "..", repeated
-// or trailing slashes ("/" for the root). Links are not followed.
-std::string normal_path(const std::string& path);
 
 // A fresh machine: video memory and DAC zeroed, text mode, empty key queue, rand state 1,
 // frame count 0, no host attached. For tests.

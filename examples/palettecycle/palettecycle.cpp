@@ -69,4 +69,4 @@ void main() {
 
 }  // namespace palettecycle
 
-int main(int argc, char** argv) { return pc::run(argc, argv, "palettecycle", palettecycle::main); }
+int main(int argc, char** argv) { return host::run(argc, argv, "palettecycle", palettecycle::main); }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace pc {
+namespace host {
 
 bool FrameMailbox::request() {
     std::uint8_t idle = kIdle;
@@ -11,7 +11,7 @@ bool FrameMailbox::request() {
 
 bool FrameMailbox::offer(const Frame& f) {
     if (state_.load(std::memory_order_acquire) != kWanted) return false;
-    std::memcpy(slot_.pixels, f.pixels, kVideoBytes);
+    std::memcpy(slot_.pixels, f.pixels, pc::kVideoBytes);
     std::memcpy(slot_.dac, f.dac, sizeof slot_.dac);
     slot_.dac_version = f.dac_version;
     slot_.number = f.number;
@@ -27,4 +27,4 @@ bool FrameMailbox::take(Picture& out) {
     return true;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -12,12 +12,12 @@
 
 #include "frame.h"
 
-namespace pc {
+namespace host {
 
 // A copy of one frame, owned by whoever holds it.
 struct Picture {
-    std::uint8_t pixels[kVideoBytes]{};
-    Rgb dac[256]{};
+    std::uint8_t pixels[pc::kVideoBytes]{};
+    pc::Rgb dac[256]{};
     std::uint64_t dac_version = 0;
     std::uint64_t number = 0;
 
@@ -57,4 +57,4 @@ private:
     std::function<void()> fill_hook_;
 };
 
-}  // namespace pc
+}  // namespace host

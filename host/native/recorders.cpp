@@ -21,7 +21,7 @@
 #include "screenshot.h"
 #include "session.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -61,13 +61,13 @@ protected:
 
 private:
     bool differs(const Frame& f) const {
-        return std::memcmp(f.pixels, last_pixels_, kVideoBytes) != 0 ||
+        return std::memcmp(f.pixels, last_pixels_, pc::kVideoBytes) != 0 ||
                std::memcmp(f.dac, last_dac_, sizeof last_dac_) != 0;
     }
 
     void record(const Frame& f, std::uint64_t end) {
         write(f, last_end_, end);
-        std::memcpy(last_pixels_, f.pixels, kVideoBytes);
+        std::memcpy(last_pixels_, f.pixels, pc::kVideoBytes);
         std::memcpy(last_dac_, f.dac, sizeof last_dac_);
         last_end_ = end;
         any_ = true;
@@ -76,8 +76,8 @@ private:
     std::uint64_t every_;
     std::uint64_t last_end_ = 0;
     bool any_ = false;
-    std::uint8_t last_pixels_[kVideoBytes]{};
-    Rgb last_dac_[256]{};
+    std::uint8_t last_pixels_[pc::kVideoBytes]{};
+    pc::Rgb last_dac_[256]{};
 };
 
 // --- End captures -------------------------------------------------------------------------------
@@ -113,7 +113,7 @@ protected:
         if (!file_) return;
         std::uint8_t dac_bytes[768];
         pack_dac(f.dac, dac_bytes);
-        if (std::fwrite(f.pixels, 1, kVideoBytes, file_) != static_cast<std::size_t>(kVideoBytes) ||
+        if (std::fwrite(f.pixels, 1, pc::kVideoBytes, file_) != static_cast<std::size_t>(pc::kVideoBytes) ||
             std::fwrite(dac_bytes, 1, sizeof dac_bytes, file_) != sizeof dac_bytes)
             fail_now();
     }
@@ -178,7 +178,7 @@ protected:
         if (!gif_) return;
         GifColorType palette[256];
         for (int i = 0; i < 256; ++i)
-            palette[i] = {dac_to_8bit(f.dac[i].r), dac_to_8bit(f.dac[i].g), dac_to_8bit(f.dac[i].b)};
+            palette[i] = {pc::dac_to_8bit(f.dac[i].r), pc::dac_to_8bit(f.dac[i].g), pc::dac_to_8bit(f.dac[i].b)};
 
         errno = 0;
         if (!started_) {
@@ -189,7 +189,7 @@ protected:
 
         // The whole frame when the colours changed (a decoder keeps the colours, not the
         // indices, of what a frame does not cover); else the rectangle of changed pixels.
-        int left = 0, top = 0, right = kScreenWidth - 1, bottom = kScreenHeight - 1;
+        int left = 0, top = 0, right = pc::kScreenWidth - 1, bottom = pc::kScreenHeight - 1;
         if (any() && std::memcmp(palette, previous_, sizeof palette) == 0 &&
             !changed_rect(f.pixels, last_pixels(), left, top, right, bottom)) {
             right = left;  // nothing changed: one pixel keeps the frame on the timeline
@@ -225,9 +225,9 @@ protected:
         bool ok = check(EGifPutImageDesc(gif_, left, top, w, h, false, local));
         GifFreeMapObject(local);
         if (!ok) return;
-        GifPixelType row[kScreenWidth];
+        GifPixelType row[pc::kScreenWidth];
         for (int y = top; y <= bottom; ++y) {
-            std::memcpy(row, f.pixels + y * kScreenWidth + left, static_cast<std::size_t>(w));
+            std::memcpy(row, f.pixels + y * pc::kScreenWidth + left, static_cast<std::size_t>(w));
             if (!check(EGifPutLine(gif_, row, w))) return;
         }
     }
@@ -266,7 +266,7 @@ private:
         ColorMapObject* map = GifMakeMapObject(256, global_);
         if (!map) return GIF_ERROR;
         EGifSetGifVersion(gif_, true);
-        int r = EGifPutScreenDesc(gif_, kScreenWidth, kScreenHeight, 8, 0, map);
+        int r = EGifPutScreenDesc(gif_, pc::kScreenWidth, pc::kScreenHeight, 8, 0, map);
         GifFreeMapObject(map);
         return r;
     }
@@ -283,9 +283,9 @@ private:
 
     static bool changed_rect(const std::uint8_t* a, const std::uint8_t* b, int& left, int& top, int& right,
                              int& bottom) {
-        int y0 = 0, y1 = kScreenHeight - 1;
+        int y0 = 0, y1 = pc::kScreenHeight - 1;
         auto row_same = [&](int y) {
-            return std::memcmp(a + y * kScreenWidth, b + y * kScreenWidth, kScreenWidth) == 0;
+            return std::memcmp(a + y * pc::kScreenWidth, b + y * pc::kScreenWidth, pc::kScreenWidth) == 0;
         };
         while (y0 <= y1 && row_same(y0)) ++y0;
         if (y0 > y1) {
@@ -293,16 +293,16 @@ private:
             return false;
         }
         while (row_same(y1)) --y1;
-        int x0 = kScreenWidth, x1 = -1;
+        int x0 = pc::kScreenWidth, x1 = -1;
         for (int y = y0; y <= y1; ++y) {
-            const std::uint8_t* ra = a + y * kScreenWidth;
-            const std::uint8_t* rb = b + y * kScreenWidth;
+            const std::uint8_t* ra = a + y * pc::kScreenWidth;
+            const std::uint8_t* rb = b + y * pc::kScreenWidth;
             for (int x = 0; x < x0; ++x)
                 if (ra[x] != rb[x]) {
                     x0 = x;
                     break;
                 }
-            for (int x = kScreenWidth - 1; x > x1; --x)
+            for (int x = pc::kScreenWidth - 1; x > x1; --x)
                 if (ra[x] != rb[x]) {
                     x1 = x;
                     break;
@@ -380,4 +380,4 @@ bool add_recorders(const Options& options, std::vector<std::unique_ptr<Recorder>
     return true;
 }
 
-}  // namespace pc
+}  // namespace host

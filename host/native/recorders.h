@@ -9,10 +9,10 @@
 #include "backend.h"
 #include "options.h"
 
-namespace pc {
+namespace host {
 
 // Adds the recorders that the options ask for. Returns false with a one-line message
 // when one cannot start (a file that cannot be created).
 bool add_recorders(const Options& options, std::vector<std::unique_ptr<Recorder>>& out, std::string& error);
 
-}  // namespace pc
+}  // namespace host

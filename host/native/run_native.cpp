@@ -16,7 +16,7 @@
 #include "trials.h"
 #include "window.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -199,4 +199,4 @@ int run(int argc, char** argv, const char* name, void (*program)()) {
     return with_memory_guard(name, [&] { return run_host(argc, argv, name, program); });
 }
 
-}  // namespace pc
+}  // namespace host

@@ -3,20 +3,21 @@
 
 #include "pngio.h"
 
-namespace pc {
+namespace host {
 
 bool write_png(const std::string& path, const Frame& frame, std::string& error) {
     pngio::Rgb8 palette[256];
     for (int i = 0; i < 256; ++i)
-        palette[i] = {dac_to_8bit(frame.dac[i].r), dac_to_8bit(frame.dac[i].g), dac_to_8bit(frame.dac[i].b)};
-    const std::uint8_t* rows[kScreenHeight];
-    for (int y = 0; y < kScreenHeight; ++y) rows[y] = frame.pixels + y * kScreenWidth;
+        palette[i] = {pc::dac_to_8bit(frame.dac[i].r), pc::dac_to_8bit(frame.dac[i].g),
+                      pc::dac_to_8bit(frame.dac[i].b)};
+    const std::uint8_t* rows[pc::kScreenHeight];
+    for (int y = 0; y < pc::kScreenHeight; ++y) rows[y] = frame.pixels + y * pc::kScreenWidth;
     pngio::Extras extras;
     extras.sbit = 6;
     // Each pixel of mode 13h is 6/5 as tall as wide on a 4:3 screen.
     extras.phys_x = 6;
     extras.phys_y = 5;
-    return pngio::write_indexed(path, kScreenWidth, kScreenHeight, rows, palette, 256, extras, error);
+    return pngio::write_indexed(path, pc::kScreenWidth, pc::kScreenHeight, rows, palette, 256, extras, error);
 }
 
-}  // namespace pc
+}  // namespace host

@@ -12,7 +12,7 @@
 
 #include "pc.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -69,7 +69,7 @@ void ForkTrials::after_kbhit() {
         return;
     }
     // Keys waiting would be the trial's to read, and lead it elsewhere: the next frame then.
-    if (now >= next_ && keys_waiting() == 0) start(now);
+    if (now >= next_ && pc::keys_waiting() == 0) start(now);
 }
 
 void ForkTrials::start(Clock::time_point now) {
@@ -148,4 +148,4 @@ void ForkTrials::report_and_exit(Clock::time_point now) {
     ::_exit(0);
 }
 
-}  // namespace pc
+}  // namespace host

@@ -14,7 +14,7 @@
 #include "could_run.h"
 #include "pace.h"
 
-namespace pc {
+namespace host {
 
 class ForkTrials : public CouldRun {
 public:
@@ -69,4 +69,4 @@ private:
     Clock::time_point forked_{}, timed_from_{};
 };
 
-}  // namespace pc
+}  // namespace host

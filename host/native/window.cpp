@@ -38,7 +38,7 @@
 #include "session.h"
 #include "window_keys.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
@@ -176,7 +176,7 @@ private:
 
     std::atomic<bool> attention_{true};
     std::atomic<std::uint64_t> number_{0};
-    std::atomic<int> mode_{kModeText};
+    std::atomic<int> mode_{pc::kModeText};
     std::atomic<bool> done_{false};
 
     FrameMailbox mailbox_{true};
@@ -276,21 +276,21 @@ bool WindowBackend::open(std::string& error) {
         return false;
     }
     wake_event_ = SDL_RegisterEvents(1);
-    logical_h_ = options_.square_pixels ? kScreenHeight : 240;
+    logical_h_ = options_.square_pixels ? pc::kScreenHeight : 240;
 
     int scale = options_.scale;
     SDL_Rect usable{0, 0, 1280, 1024};
     SDL_GetDisplayUsableBounds(0, &usable);
     if (scale == 0) {
         scale = 3;
-        while (scale > 1 && (kScreenWidth * scale > usable.w * 9 / 10 || logical_h_ * scale > usable.h * 9 / 10))
+        while (scale > 1 && (pc::kScreenWidth * scale > usable.w * 9 / 10 || logical_h_ * scale > usable.h * 9 / 10))
             --scale;
     }
     SDL_DisplayMode dm;
     if (SDL_GetCurrentDisplayMode(0, &dm) == 0 && dm.refresh_rate > 0) period_ = 1.0 / dm.refresh_rate;
 
     Uint32 flags = SDL_WINDOW_RESIZABLE | (options_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window_ = SDL_CreateWindow(name_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+    window_ = SDL_CreateWindow(name_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pc::kScreenWidth * scale,
                                logical_h_ * scale, flags);
     if (!window_) {
         error = std::string("cannot open a window (") + SDL_GetError() + ")" + hint;
@@ -310,9 +310,9 @@ bool WindowBackend::open(std::string& error) {
         error = std::string("cannot open the window (") + std::strerror(errno) + ")";
         return false;
     }
-    SDL_RenderSetLogicalSize(renderer_, kScreenWidth, logical_h_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                 kScreenHeight);
+    SDL_RenderSetLogicalSize(renderer_, pc::kScreenWidth, logical_h_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pc::kScreenWidth,
+                                 pc::kScreenHeight);
     if (!texture_) {
         error = std::string("cannot make the window's texture (") + SDL_GetError() + ")";
         return false;
@@ -635,10 +635,10 @@ void WindowBackend::consume_frame() {
     void* texels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) return;
-    for (int y = 0; y < kScreenHeight; ++y) {
+    for (int y = 0; y < pc::kScreenHeight; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + y * pitch);
-        const std::uint8_t* src = shown_.pixels + y * kScreenWidth;
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = lut_[src[x]];
+        const std::uint8_t* src = shown_.pixels + y * pc::kScreenWidth;
+        for (int x = 0; x < pc::kScreenWidth; ++x) row[x] = lut_[src[x]];
     }
     SDL_UnlockTexture(texture_);
 }
@@ -646,8 +646,8 @@ void WindowBackend::consume_frame() {
 void WindowBackend::render() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (have_shown_ && mode_.load(std::memory_order_relaxed) == kMode13h) {
-        SDL_Rect whole{0, 0, kScreenWidth, logical_h_};
+    if (have_shown_ && mode_.load(std::memory_order_relaxed) == pc::kMode13h) {
+        SDL_Rect whole{0, 0, pc::kScreenWidth, logical_h_};
         SDL_RenderCopy(renderer_, texture_, nullptr, &whole);
     }
     SDL_RenderPresent(renderer_);
@@ -748,13 +748,13 @@ void lost_in_xlib() {
 
 }  // namespace
 
-}  // namespace pc
+}  // namespace host
 
 // The module's entry point (see OpenWindow).
-extern "C" __attribute__((visibility("default"))) pc::Backend* mode13_open_window(
-    const pc::Options& options, const char* name, pc::PaceControl& pace, pc::Input* script, std::string& error) {
-    auto backend = std::make_unique<pc::WindowBackend>(options, name, pace, script);
+extern "C" __attribute__((visibility("default"))) host::Backend* mode13_open_window(
+    const host::Options& options, const char* name, host::PaceControl& pace, host::Input* script, std::string& error) {
+    auto backend = std::make_unique<host::WindowBackend>(options, name, pace, script);
     if (!backend->open(error)) return nullptr;
     return backend.release();
 }
-static_assert(std::is_same_v<decltype(&mode13_open_window), pc::OpenWindow>, "the entry point is as window.h says");
+static_assert(std::is_same_v<decltype(&mode13_open_window), host::OpenWindow>, "the entry point is as window.h says");

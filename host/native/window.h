@@ -10,7 +10,7 @@
 #include "options.h"
 #include "pace.h"
 
-namespace pc {
+namespace host {
 
 // Loads the window module from the program's directory (program_dir, as the session's
 // data lookup has it) and opens the window for these options; null with a one-line
@@ -30,4 +30,4 @@ using OpenWindow = Backend* (*)(const Options& options, const char* name, PaceCo
                                 std::string& error);
 inline constexpr const char* kOpenWindowSymbol = "mode13_open_window";
 
-}  // namespace pc
+}  // namespace host

@@ -1,7 +1,7 @@
 // SDL keys to DOS getch codes.
 #include "window_keys.h"
 
-namespace pc::window {
+namespace host::window {
 
 namespace {
 
@@ -70,4 +70,4 @@ int map_text(const char* utf8, std::uint8_t* out, int max) {
     return n;
 }
 
-}  // namespace pc::window
+}  // namespace host::window

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace pc::window {
+namespace host::window {
 
 // Keys the host acts on; they never reach the program.
 enum class HostKey {
@@ -41,4 +41,4 @@ KeyMapping map_keydown(SDL_Keycode sym, std::uint16_t mod, bool paused);
 // dropped, since the program's code page cannot be guessed from them.
 int map_text(const char* utf8, std::uint8_t* out, int max);
 
-}  // namespace pc::window
+}  // namespace host::window

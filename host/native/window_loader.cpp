@@ -7,7 +7,7 @@
 // mode13_add_program for a program built outside the tree, absent otherwise.
 extern "C" [[gnu::weak]] const char* mode13_window_dir();
 
-namespace pc {
+namespace host {
 
 std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, PaceControl& pace, Input* script,
                                              const std::string& program_dir, std::string& error) {
@@ -37,4 +37,4 @@ std::unique_ptr<Backend> make_window_backend(const Options& options, const char*
     return std::unique_ptr<Backend>(open(options, name, pace, script, error));
 }
 
-}  // namespace pc
+}  // namespace host

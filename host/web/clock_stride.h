@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace webhost {
+namespace host::web {
 
 // How many frames run between two looks at the clock in an unpaced run: each look is a
 // call out to JavaScript, which costs more than a whole frame of the fastest programs, so
@@ -39,4 +39,4 @@ private:
     double last_ = 0;
 };
 
-}  // namespace webhost
+}  // namespace host::web

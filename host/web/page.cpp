@@ -52,7 +52,7 @@ EM_JS(void, js_page_work, (double frames, double ms), {
 EM_JS(void, js_page_finished, (int status, const std::uint8_t* dump, int size),
       { Module['page'].finished(status, HEAPU8.slice(dump, dump + size)); });
 
-namespace webhost {
+namespace host::web {
 
 bool page_present() { return js_page_present() != 0; }
 void page_draw(const std::uint8_t* rgba, const std::uint8_t* pixels, const std::uint8_t* dac, std::uint64_t frame) {
@@ -75,4 +75,4 @@ double page_now() { return js_page_now(); }
 void page_work(double frames, double ms) { js_page_work(frames, ms); }
 void page_finished(int status, const std::uint8_t* dump, int size) { js_page_finished(status, dump, size); }
 
-}  // namespace webhost
+}  // namespace host::web

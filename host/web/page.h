@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace webhost {
+namespace host::web {
 
 // True when a page drives this module (play.js set up its hooks before main).
 bool page_present();
@@ -46,4 +46,4 @@ double page_now();
 // (64000 video bytes, then the DAC).
 void page_finished(int status, const std::uint8_t* dump, int size);
 
-}  // namespace webhost
+}  // namespace host::web

@@ -4,7 +4,7 @@
 
 #include "page.h"
 
-namespace webhost {
+namespace host::web {
 
 namespace {
 
@@ -17,19 +17,19 @@ constexpr double kMaxLate = 100;
 
 }  // namespace
 
-void PageBackend::take_keys(pc::KeyQueue& queue) {
+void PageBackend::take_keys(host::KeyQueue& queue) {
     for (int k; (k = page_take_key()) >= 0;) queue.push(static_cast<std::uint8_t>(k));
     keys_due_ = false;
 }
 
-void PageBackend::at_kbhit(std::uint64_t n, pc::KeyQueue& queue) {
+void PageBackend::at_kbhit(std::uint64_t n, host::KeyQueue& queue) {
     if (script_) script_->at_kbhit(n, queue);
     if (keys_due_) take_keys(queue);
 }
 
-bool PageBackend::at_getch(std::uint64_t n, pc::KeyQueue& queue) {
+bool PageBackend::at_getch(std::uint64_t n, host::KeyQueue& queue) {
     if (script_ && script_->at_getch(n, queue)) return true;
-    draw(pc::current_frame());
+    draw(host::current_frame());
     take_keys(queue);
     while (queue.waiting() == 0) {
         yield_until(page_now() + kYieldEvery);
@@ -47,16 +47,16 @@ void PageBackend::look_at_page() {
     looked_ = true;
 }
 
-void PageBackend::draw(const pc::Frame& frame) {
+void PageBackend::draw(const host::Frame& frame) {
     if (frame.dac_version != dac_version_) {
         std::uint32_t argb[256];
-        pc::dac_to_argb(frame.dac, argb);
+        host::dac_to_argb(frame.dac, argb);
         for (int i = 0; i < 256; ++i) {
             std::uint8_t bytes[4] = {static_cast<std::uint8_t>(argb[i] >> 16), static_cast<std::uint8_t>(argb[i] >> 8),
                                      static_cast<std::uint8_t>(argb[i]), static_cast<std::uint8_t>(argb[i] >> 24)};
             std::memcpy(&colors_[i], bytes, 4);
         }
-        pc::pack_dac(frame.dac, dac_bytes_);
+        host::pack_dac(frame.dac, dac_bytes_);
         dac_version_ = frame.dac_version;
     }
     std::uint8_t* out = rgba_;
@@ -74,7 +74,7 @@ void PageBackend::yield_until(double wake_at) {
     last_yield_ = resumed_ = page_now();
 }
 
-void PageBackend::frame(const pc::Frame& frame) {
+void PageBackend::frame(const host::Frame& frame) {
     if (!looked_) {
         // The first frame is shown at once, not a refresh or a paced frame later.
         look_at_page();
@@ -126,4 +126,4 @@ void PageBackend::frame(const pc::Frame& frame) {
     }
 }
 
-}  // namespace webhost
+}  // namespace host::web

@@ -8,31 +8,31 @@
 #include "backend.h"
 #include "clock_stride.h"
 
-namespace webhost {
+namespace host::web {
 
-class PageBackend : public pc::Backend, public pc::Input {
+class PageBackend : public host::Backend, public host::Input {
 public:
     // script: the options' keys, given before the page's (null: none).
-    explicit PageBackend(pc::Input* script = nullptr) : script_(script) {}
+    explicit PageBackend(host::Input* script = nullptr) : script_(script) {}
     void execute(void (*body)()) override { body(); }
     // Pauses, paces and draws.
-    void frame(const pc::Frame& frame) override;
-    pc::Input* input() override { return this; }
+    void frame(const host::Frame& frame) override;
+    host::Input* input() override { return this; }
     // The script's keys, then the page's.
-    void at_kbhit(std::uint64_t n, pc::KeyQueue& queue) override;
+    void at_kbhit(std::uint64_t n, host::KeyQueue& queue) override;
     // The script's key, or else shows the current frame and yields until the page queues a key.
-    bool at_getch(std::uint64_t n, pc::KeyQueue& queue) override;
+    bool at_getch(std::uint64_t n, host::KeyQueue& queue) override;
     void mode_changed(int) override {}
     // Draws frame on the canvas now (the final frame, once the run has ended).
-    void show(const pc::Frame& frame) { draw(frame); }
+    void show(const host::Frame& frame) { draw(frame); }
 
 private:
-    void take_keys(pc::KeyQueue& queue);
+    void take_keys(host::KeyQueue& queue);
     void look_at_page();
-    void draw(const pc::Frame& frame);
+    void draw(const host::Frame& frame);
     void yield_until(double wake_at);
 
-    pc::Input* script_;
+    host::Input* script_;
     std::uint8_t rgba_[pc::kVideoBytes * 4]{};
     std::uint32_t colors_[256]{};    // r g b a in memory order
     std::uint8_t dac_bytes_[768]{};  // the DAC as a dump stores it
@@ -54,4 +54,4 @@ private:
     std::uint64_t busy_frames_ = 0;
 };
 
-}  // namespace webhost
+}  // namespace host::web

@@ -11,7 +11,7 @@ EM_JS(void, js_page_progress, (double frame), { Module['page'].progress(frame); 
 
 EM_JS(void, js_page_reached, (double frame), { Module['page'].reached(frame); });
 
-namespace webhost {
+namespace host::web {
 
 namespace {
 
@@ -19,7 +19,7 @@ namespace {
 // (milliseconds).
 constexpr double kYieldEvery = 16;
 
-void play(const pc::KeyEvent& e, pc::KeyQueue& queue) {
+void play(const host::KeyEvent& e, host::KeyQueue& queue) {
     for (std::uint8_t c : e.codes) queue.push(c);
 }
 
@@ -35,17 +35,17 @@ bool BranchingReplay::branched() {
 
 bool BranchingReplay::over(std::uint64_t n) const { return next_ >= events_.size() && end_ && n > *end_; }
 
-void BranchingReplay::at_kbhit(std::uint64_t n, pc::KeyQueue& queue) {
+void BranchingReplay::at_kbhit(std::uint64_t n, host::KeyQueue& queue) {
     if (branched()) return;
     for (; next_ < events_.size() && events_[next_].frame <= n; ++next_) {
-        const pc::KeyEvent& e = events_[next_];
+        const host::KeyEvent& e = events_[next_];
         if (e.in_getch && e.frame == n) break;  // its getch comes after this kbhit
         if (!e.in_getch) play(e, queue);
     }
-    if (over(n) && queue.waiting() == 0) queue.push(pc::kStopKey);
+    if (over(n) && queue.waiting() == 0) queue.push(host::kStopKey);
 }
 
-bool BranchingReplay::at_getch(std::uint64_t n, pc::KeyQueue& queue) {
+bool BranchingReplay::at_getch(std::uint64_t n, host::KeyQueue& queue) {
     if (branched()) return false;
     bool played = false;
     for (; next_ < events_.size() && events_[next_].frame <= n && events_[next_].in_getch; ++next_) {
@@ -53,13 +53,13 @@ bool BranchingReplay::at_getch(std::uint64_t n, pc::KeyQueue& queue) {
         played = true;
     }
     if (!played && over(n)) {
-        queue.push(pc::kStopKey);
+        queue.push(host::kStopKey);
         played = true;
     }
     return played;
 }
 
-void ReplayPage::frame(const pc::Frame& frame) {
+void ReplayPage::frame(const host::Frame& frame) {
     if (frame.number < stop_at_) {
         if (!stride_.due()) return;
         double now = page_now();
@@ -75,4 +75,4 @@ void ReplayPage::frame(const pc::Frame& frame) {
     page_.frame(frame);
 }
 
-}  // namespace webhost
+}  // namespace host::web

@@ -12,20 +12,20 @@
 #include "run.h"
 #include "session.h"
 
-namespace pc {
+namespace host {
 
 namespace {
 
 // The frame a run ended on, as a dump lays it out.
 struct FinalFrame {
     std::uint8_t bytes[kDumpBytes]{};
-    Rgb dac[256]{};
+    pc::Rgb dac[256]{};
     std::uint64_t number = 0;
     bool captured = false;
 
     void take(const Frame& frame) {
-        std::memcpy(bytes, frame.pixels, kVideoBytes);
-        pack_dac(frame.dac, bytes + kVideoBytes);
+        std::memcpy(bytes, frame.pixels, pc::kVideoBytes);
+        pack_dac(frame.dac, bytes + pc::kVideoBytes);
         std::memcpy(dac, frame.dac, sizeof dac);
         number = frame.number;
         captured = true;
@@ -120,4 +120,4 @@ MODE13_RUNS_ONCE int run(int argc, char** argv, const char* name, void (*program
     return with_memory_guard(name, [&] { return run_host(argc, argv, name, program); });
 }
 
-}  // namespace pc
+}  // namespace host

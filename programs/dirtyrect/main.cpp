@@ -1,4 +1,4 @@
 #include "dirtyrect.h"
 #include "run.h"
 
-int main(int argc, char** argv) { return pc::run(argc, argv, "dirtyrect", dirtyrect::main); }
+int main(int argc, char** argv) { return host::run(argc, argv, "dirtyrect", dirtyrect::main); }

@@ -1,4 +1,4 @@
 #include "flatpoly.h"
 #include "run.h"
 
-int main(int argc, char** argv) { return pc::run(argc, argv, "flatpoly", flatpoly::main); }
+int main(int argc, char** argv) { return host::run(argc, argv, "flatpoly", flatpoly::main); }

@@ -1,4 +1,4 @@
 #include "fullpage.h"
 #include "run.h"
 
-int main(int argc, char** argv) { return pc::run(argc, argv, "fullpage", fullpage::main); }
+int main(int argc, char** argv) { return host::run(argc, argv, "fullpage", fullpage::main); }

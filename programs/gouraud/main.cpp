@@ -1,4 +1,4 @@
 #include "gouraud.h"
 #include "run.h"
 
-int main(int argc, char** argv) { return pc::run(argc, argv, "gouraud", gouraud::main); }
+int main(int argc, char** argv) { return host::run(argc, argv, "gouraud", gouraud::main); }

@@ -1,4 +1,4 @@
 #include "gouraudclip.h"
 #include "run.h"
 
-int main(int argc, char** argv) { return pc::run(argc, argv, "gouraudclip", gouraudclip::main); }
+int main(int argc, char** argv) { return host::run(argc, argv, "gouraudclip", gouraudclip::main); }

@@ -1,4 +1,4 @@
 #include "pyramid.h"
 #include "run.h"
 
-int main(int argc, char** argv) { return pc::run(argc, argv, "pyramid", pyramid::main); }
+int main(int argc, char** argv) { return host::run(argc, argv, "pyramid", pyramid::main); }

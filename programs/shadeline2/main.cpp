@@ -1,4 +1,4 @@
 #include "run.h"
 #include "shadeline2.h"
 
-int main(int argc, char** argv) { return pc::run(argc, argv, "shadeline2", shadeline2::main); }
+int main(int argc, char** argv) { return host::run(argc, argv, "shadeline2", shadeline2::main); }

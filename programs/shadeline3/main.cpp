@@ -1,4 +1,4 @@
 #include "run.h"
 #include "shadeline3.h"
 
-int main(int argc, char** argv) { return pc::run(argc, argv, "shadeline3", shadeline3::main); }
+int main(int argc, char** argv) { return host::run(argc, argv, "shadeline3", shadeline3::main); }

@@ -1,4 +1,4 @@
 #include "run.h"
 #include "twirl.h"
 
-int main(int argc, char** argv) { return pc::run(argc, argv, "twirl", twirl::main); }
+int main(int argc, char** argv) { return host::run(argc, argv, "twirl", twirl::main); }

@@ -217,7 +217,7 @@ TEST(GifRecording, PaletteChangesGetTheirOwnColourTableAndAWholeFrame) {
     std::vector<char*> argv{const_cast<char*>("fixture")};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ASSERT_EQ(pc::run(static_cast<int>(args.size() + 1), argv.data(), "fixture", palette_fixture), 0);
+    ASSERT_EQ(host::run(static_cast<int>(args.size() + 1), argv.data(), "fixture", palette_fixture), 0);
     Gif gif = decode_gif(gif_path);
     ASSERT_TRUE(gif.ok);
     ASSERT_EQ(gif.frames.size(), fixture_frames.size());
@@ -360,7 +360,7 @@ TEST(Interop, PillowDecodesTheGifAndThePngToTheDumps) {
 // --- The window's keys ---------------------------------------------------------------------------------------
 
 TEST(WindowKeys, ProgramKeysAsGetchSeesThemAndHostKeysNever) {
-    using pc::window::HostKey;
+    using host::window::HostKey;
     struct Case {
         SDL_Keycode sym;
         std::uint16_t mod;
@@ -408,7 +408,7 @@ TEST(WindowKeys, ProgramKeysAsGetchSeesThemAndHostKeysNever) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(SDL_GetKeyName(c.sym)) + (c.mod ? " with modifier" : "") +
                      (c.paused ? " paused" : ""));
-        pc::window::KeyMapping m = pc::window::map_keydown(c.sym, c.mod, c.paused);
+        host::window::KeyMapping m = host::window::map_keydown(c.sym, c.mod, c.paused);
         EXPECT_EQ(m.host, c.host);
         EXPECT_EQ(std::vector<std::uint8_t>(m.codes, m.codes + m.count), c.codes);
         if (m.host != HostKey::none) {
@@ -417,11 +417,11 @@ TEST(WindowKeys, ProgramKeysAsGetchSeesThemAndHostKeysNever) {
     }
 
     std::uint8_t out[8];
-    EXPECT_EQ(pc::window::map_text("aZ 9~", out, 8), 5);
+    EXPECT_EQ(host::window::map_text("aZ 9~", out, 8), 5);
     EXPECT_EQ(std::string(out, out + 5), "aZ 9~");
-    EXPECT_EQ(pc::window::map_text("\xc3\xa9x\x7f", out, 8), 1) << "beyond ASCII and DEL are dropped";
+    EXPECT_EQ(host::window::map_text("\xc3\xa9x\x7f", out, 8), 1) << "beyond ASCII and DEL are dropped";
     EXPECT_EQ(out[0], 'x');
-    EXPECT_EQ(pc::window::map_text("abcdef", out, 3), 3) << "never more than room";
+    EXPECT_EQ(host::window::map_text("abcdef", out, 3), 3) << "never more than room";
 }
 
 }  // namespace

@@ -21,11 +21,11 @@ struct Numbered {
         auto v = static_cast<std::uint8_t>(n & 0x3F);
         for (auto& e : dac) e = {v, v, v};
     }
-    pc::Frame frame(std::uint64_t n) const { return pc::Frame{pixels, dac, n, n}; }
+    host::Frame frame(std::uint64_t n) const { return host::Frame{pixels, dac, n, n}; }
 };
 
 // The first byte that differs from what frame number n holds, or -1.
-long torn_at(const pc::Picture& p) {
+long torn_at(const host::Picture& p) {
     auto b = static_cast<std::uint8_t>(p.number & 0xFF);
     for (long i = 0; i < pc::kVideoBytes; ++i)
         if (p.pixels[i] != b) return i;
@@ -36,7 +36,7 @@ long torn_at(const pc::Picture& p) {
 }
 
 TEST(FrameMailbox, TwoThreadsHammeringItNeverTearAFrame) {
-    pc::FrameMailbox box(true);
+    host::FrameMailbox box(true);
     std::atomic<bool> stop{false};
     std::thread program([&] {
         // Two alternating frames, rewritten in place as a program rewrites video memory.
@@ -49,7 +49,7 @@ TEST(FrameMailbox, TwoThreadsHammeringItNeverTearAFrame) {
             box.offer(f.frame(n));
         }
     });
-    pc::Picture seen;
+    host::Picture seen;
     std::uint64_t taken = 0, last = 0;
     // A few thousand hand-overs, or what a slow (sanitized) build manages in a few seconds.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
@@ -67,7 +67,7 @@ TEST(FrameMailbox, TwoThreadsHammeringItNeverTearAFrame) {
 }
 
 TEST(FrameMailbox, WhileTheProgramFillsTheSlotTheWindowCanNeitherTakeNorAskAgain) {
-    pc::FrameMailbox box(true);
+    host::FrameMailbox box(true);
     std::mutex m;
     std::condition_variable cv;
     bool filled = false, go_on = false;
@@ -84,7 +84,7 @@ TEST(FrameMailbox, WhileTheProgramFillsTheSlotTheWindowCanNeitherTakeNorAskAgain
         std::unique_lock lock(m);
         ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return filled; }));
     }
-    pc::Picture seen;
+    host::Picture seen;
     EXPECT_FALSE(box.request()) << "a second request would let the program refill a slot about to be read";
     EXPECT_FALSE(box.take(seen)) << "the window read a slot still being written";
     {

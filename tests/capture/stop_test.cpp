@@ -92,7 +92,7 @@ struct Recording {
     bool raw_has(std::size_t records) const {
         std::error_code ec;
         auto size = std::filesystem::file_size(raw, ec);
-        return !ec && size >= records * pc::kDumpBytes;
+        return !ec && size >= records * host::kDumpBytes;
     }
 
     // Every recording but the raw stream is finished: the GIF to its trailer, the key log
@@ -102,7 +102,7 @@ struct Recording {
         EXPECT_GE(whole_gif_images(gif), 1);
         std::string log = text_of(keys);
         EXPECT_TRUE(log.size() > 5 && log.rfind("\nend ") != std::string::npos && log.back() == '\n') << log;
-        EXPECT_EQ(testsupport::read_file(dump).size(), static_cast<std::size_t>(pc::kDumpBytes));
+        EXPECT_EQ(testsupport::read_file(dump).size(), static_cast<std::size_t>(host::kDumpBytes));
     }
 };
 
@@ -142,14 +142,14 @@ TEST(Stopping, ASignalFinishesEveryRecordingThenExitsWithItsStatus) {
 
         auto raw_bytes = testsupport::read_file(rec.raw);
         if (!c.at_once) {
-            EXPECT_GE(raw_bytes.size(), 20u * pc::kDumpBytes);
+            EXPECT_GE(raw_bytes.size(), 20u * host::kDumpBytes);
         }
-        EXPECT_EQ(raw_bytes.size() % pc::kDumpBytes, 0u) << "the raw stream ends inside a record";
+        EXPECT_EQ(raw_bytes.size() % host::kDumpBytes, 0u) << "the raw stream ends inside a record";
         // The run's end state is the last record, and the dump of the end.
         auto end = testsupport::read_file(rec.dump);
         ASSERT_GE(raw_bytes.size(), end.size());
-        EXPECT_TRUE(std::equal(end.begin(), end.end(), raw_bytes.end() - pc::kDumpBytes));
-        EXPECT_EQ(static_cast<std::size_t>(whole_gif_images(rec.gif)), raw_bytes.size() / pc::kDumpBytes);
+        EXPECT_TRUE(std::equal(end.begin(), end.end(), raw_bytes.end() - host::kDumpBytes));
+        EXPECT_EQ(static_cast<std::size_t>(whole_gif_images(rec.gif)), raw_bytes.size() / host::kDumpBytes);
     }
 }
 
@@ -210,15 +210,15 @@ TEST(Stopping, AFailedWriteEndsTheRunWithTheOtherRecordingsWhole) {
             ASSERT_TRUE(program.start(rec.words("/dev/fd/3"), fds[1], rec.dir.path(), false, err));
             close(fds[1]);
             // A few records read, then the reader goes.
-            std::vector<char> buf(pc::kDumpBytes);
+            std::vector<char> buf(host::kDumpBytes);
             std::size_t got = 0;
-            while (got < 5u * pc::kDumpBytes) {
+            while (got < 5u * host::kDumpBytes) {
                 ssize_t n = read(fds[0], buf.data(), buf.size());
                 if (n <= 0) break;
                 got += static_cast<std::size_t>(n);
             }
             close(fds[0]);
-            EXPECT_GE(got, 5u * pc::kDumpBytes);
+            EXPECT_GE(got, 5u * host::kDumpBytes);
         } else {
             // 4 MB in the shell's 512-byte blocks: the raw stream's 65th record passes it.
             std::vector<std::string> words{"/bin/sh", "-c", "ulimit -f 8192 && exec \"$0\" \"$@\""};

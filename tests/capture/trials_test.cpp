@@ -26,13 +26,13 @@ TEST(CouldRun, TheSteadyFigureIsTheMedianOfTheTrials) {
         {{300, 10, 20}, 20},  // one trial far off moves nothing
         {{40, 10, 30, 20}, 25},
     };
-    for (const Case& c : cases) EXPECT_EQ(pc::median_figure(c.figures), c.median);
+    for (const Case& c : cases) EXPECT_EQ(host::median_figure(c.figures), c.median);
 }
 
 TEST(CouldRun, TheWholeRunsFigureWeighsEachStretchByItsFrames) {
     struct Case {
         const char* what;
-        std::vector<pc::TrialFigure> trials;
+        std::vector<host::TrialFigure> trials;
         std::uint64_t frames;
         double figure;
     };
@@ -50,7 +50,7 @@ TEST(CouldRun, TheWholeRunsFigureWeighsEachStretchByItsFrames) {
         {"one slowed trial", {{0, 100}, {100, 100}, {200, 5}, {300, 100}}, 400, 100},
         {"trials past the run's end count nothing", {{0, 100}, {50, 100}, {500, 10}}, 100, 100},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(pc::whole_run_figure(c.trials, c.frames), c.figure) << c.what;
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(host::whole_run_figure(c.trials, c.frames), c.figure) << c.what;
 }
 
 // Stands for a program's frame: a little work the trial can time.
@@ -64,13 +64,13 @@ void some_work() {
 TEST(CouldRun, ATrialReportsItsFramesAndIsReaped) {
     for (bool leaves_early : {false, true}) {
         SCOPED_TRACE(leaves_early ? "the program leaves its frames" : "the trial's time runs out");
-        pc::PaceControl pace(100);
-        pc::ForkTrials::Timing timing;
+        host::PaceControl pace(100);
+        host::ForkTrials::Timing timing;
         timing.every = std::chrono::seconds(10);  // one trial
         timing.warm_up = std::chrono::milliseconds(1);
         // Leaving early, the trial's time never runs out: only leave() can end it.
         timing.length = leaves_early ? std::chrono::seconds(10) : std::chrono::milliseconds(5);
-        pc::ForkTrials trials(pace, timing);
+        host::ForkTrials trials(pace, timing);
         std::uint64_t frames = 0;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         for (;;) {
@@ -101,10 +101,10 @@ TEST(CouldRun, ATrialThatExitsWritesNothingOfTheRuns) {
     std::FILE* out = std::fopen(dir.file("out").c_str(), "wb");
     ASSERT_NE(out, nullptr);
     std::fputs("written once", out);  // still in the buffer when the trial starts
-    pc::PaceControl pace(100);
-    pc::ForkTrials::Timing timing;
+    host::PaceControl pace(100);
+    host::ForkTrials::Timing timing;
     timing.every = std::chrono::seconds(10);
-    pc::ForkTrials trials(pace, timing);
+    host::ForkTrials trials(pace, timing);
     if (trials.trial_kbhit()) FAIL();
     trials.after_kbhit();                    // the trial starts here
     if (trials.trial_kbhit()) std::exit(0);  // in the trial: leaves as a returning thread would

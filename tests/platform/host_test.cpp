@@ -128,15 +128,16 @@ struct DataTree {
 
 TEST(HostData, PlacesAreTheCurrentDirectoryThenBesideTheExecutableThenInstalled) {
     DataTree t;
-    EXPECT_EQ(pc::data_places("", t.cwd, t.bin), (std::vector<std::string>{t.cwd, t.build, t.installed}));
+    EXPECT_EQ(host::data_places("", t.cwd, t.bin), (std::vector<std::string>{t.cwd, t.build, t.installed}));
     // --data alone, made absolute; a relative program directory, normalized.
-    EXPECT_EQ(pc::data_places(t.root.path() + "/x/../d/", t.cwd, t.bin), (std::vector<std::string>{t.root.file("d")}));
-    EXPECT_EQ(pc::data_places("", t.cwd, t.root.path() + "/./bin/"),
+    EXPECT_EQ(host::data_places(t.root.path() + "/x/../d/", t.cwd, t.bin),
+              (std::vector<std::string>{t.root.file("d")}));
+    EXPECT_EQ(host::data_places("", t.cwd, t.root.path() + "/./bin/"),
               (std::vector<std::string>{t.cwd, t.build, t.installed}));
     // Started from the build's data directory: it is looked in once.
-    EXPECT_EQ(pc::data_places("", t.build, t.bin), (std::vector<std::string>{t.build, t.installed}));
+    EXPECT_EQ(host::data_places("", t.build, t.bin), (std::vector<std::string>{t.build, t.installed}));
     // No executable on disk (the browser): the current directory only.
-    EXPECT_EQ(pc::data_places("", t.cwd, ""), (std::vector<std::string>{t.cwd}));
+    EXPECT_EQ(host::data_places("", t.cwd, ""), (std::vector<std::string>{t.cwd}));
 }
 
 TEST(HostData, EachFileComesFromTheFirstPlaceHoldingIt) {
@@ -149,17 +150,17 @@ TEST(HostData, EachFileComesFromTheFirstPlaceHoldingIt) {
     t.put(t.installed, "c");
     std::filesystem::create_directory(t.cwd + "/d");  // there, if broken: it is not passed over
     t.put(t.build, "d");
-    auto places = pc::data_places("", t.cwd, t.bin);
+    auto places = host::data_places("", t.cwd, t.bin);
     struct Case {
         const char* name;
         std::string dir;
     };
     for (const Case& c : {Case{"a", t.cwd}, Case{"b", t.build}, Case{"c", t.installed}, Case{"d", t.cwd}}) {
-        pc::DataFile f = pc::find_data_file(places, c.name);
+        host::DataFile f = host::find_data_file(places, c.name);
         EXPECT_EQ(f.path, c.dir + "/" + c.name);
         EXPECT_EQ(f.looked_in, c.dir);
     }
-    pc::DataFile none = pc::find_data_file(places, "e");
+    host::DataFile none = host::find_data_file(places, "e");
     EXPECT_EQ(none.path, t.cwd + "/e");
     EXPECT_EQ(none.looked_in, t.cwd + ", " + t.build + ", " + t.installed);
 }
@@ -383,11 +384,11 @@ TEST(HostCapture, BitReplicationCoversTheFullRange) {
 // --- Options ----------------------------------------------------------------------------------------------
 
 // parse_options on args as an executable's argv[1..].
-bool parse(std::vector<std::string> args, pc::Options& o, std::string& error, pc::HostFamily family = {}) {
+bool parse(std::vector<std::string> args, host::Options& o, std::string& error, host::HostFamily family = {}) {
     args.insert(args.begin(), "prog");
     std::vector<char*> argv;
     for (auto& w : args) argv.push_back(w.data());
-    return pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error, family);
+    return host::parse_options(static_cast<int>(argv.size()), argv.data(), o, error, family);
 }
 
 TEST(HostOptions, MistakesAreRefusedWithAMessage) {
@@ -464,7 +465,7 @@ TEST(HostOptions, MistakesAreRefusedWithAMessage) {
         {{"--record-raw", "-", "--dump", "/dev/fd/1"}, "would both write to standard output"},
     };
     for (const auto& c : cases) {
-        pc::Options o;
+        host::Options o;
         std::string error;
         EXPECT_FALSE(parse(c.args, o, error)) << c.args[0];
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
@@ -494,9 +495,9 @@ TEST(HostOptions, TheEdgesOfTheRefusalsAreAccepted) {
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
-        pc::Options o;
+        host::Options o;
         std::string error;
-        EXPECT_TRUE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error))
+        EXPECT_TRUE(host::parse_options(static_cast<int>(argv.size()), argv.data(), o, error))
             << args[0] << ": " << error;
     }
 }
@@ -506,9 +507,9 @@ TEST(HostOptions, ValuesAreTakenInBothForms) {
                                    "4",    "--every=2",    "--gif-fps", "12.5", "--square-pixels", "--record=r.gif"};
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
-    pc::Options o;
+    host::Options o;
     std::string error;
-    ASSERT_TRUE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error)) << error;
+    ASSERT_TRUE(host::parse_options(static_cast<int>(argv.size()), argv.data(), o, error)) << error;
     EXPECT_EQ(o.record_gif, "r.gif");
     EXPECT_EQ(o.keys, (std::vector<std::uint64_t>{1, 5, 9}));
     EXPECT_EQ(*o.clock, -3);
@@ -526,9 +527,10 @@ TEST(HostOptions, StopAtNeedsAReplay) {
     std::vector<std::string> words{"prog", "--stop-at", "5"};
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
-    pc::Options o;
+    host::Options o;
     std::string error;
-    EXPECT_FALSE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error, pc::HostFamily{true, true}));
+    EXPECT_FALSE(
+        host::parse_options(static_cast<int>(argv.size()), argv.data(), o, error, host::HostFamily{true, true}));
     EXPECT_EQ(error, "--stop-at goes to a frame of a replay: it needs --replay FILE");
 }
 
@@ -559,15 +561,15 @@ TEST(HostOptions, EachHostTakesWhatItCanDoAndRefusesTheRest) {
         {"--caption", {"what to watch"}},
     };
     struct Place {
-        pc::Host host;
-        pc::HostFamily family;
+        host::Host host;
+        host::HostFamily family;
         bool headless;
     };
-    const Place places[] = {{pc::kWindow, {false, false}, false},
-                            {pc::kHeadless, {false, false}, true},
-                            {pc::kPage, {true, true}, false},
-                            {pc::kNode, {true, false}, true}};
-    for (const auto& row : pc::option_table()) {
+    const Place places[] = {{host::kWindow, {false, false}, false},
+                            {host::kHeadless, {false, false}, true},
+                            {host::kPage, {true, true}, false},
+                            {host::kNode, {true, false}, true}};
+    for (const auto& row : host::option_table()) {
         std::string name = row.name;
         if (name == "--headless" || name.rfind("--help", 0) == 0) continue;  // these choose the host or end at once
         const Sample* sample = nullptr;
@@ -584,9 +586,9 @@ TEST(HostOptions, EachHostTakesWhatItCanDoAndRefusesTheRest) {
             }
             std::vector<char*> argv;
             for (auto& w : words) argv.push_back(w.data());
-            pc::Options o;
+            host::Options o;
             std::string error;
-            bool ok = pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error, place.family);
+            bool ok = host::parse_options(static_cast<int>(argv.size()), argv.data(), o, error, place.family);
             bool takes = (row.hosts & place.host) != 0;
             EXPECT_EQ(ok, takes) << name << " on host " << place.host << ": " << error;
             if (!takes) {
@@ -614,9 +616,9 @@ TEST(HostOptions, TwoNamesOfOneFileAreOneOutput) {
         std::vector<std::string> words{"prog", "--dump", dump, "--record-keys", keys};
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
-        pc::Options o;
+        host::Options o;
         std::string error;
-        EXPECT_FALSE(pc::parse_options(static_cast<int>(argv.size()), argv.data(), o, error)) << dump << " " << keys;
+        EXPECT_FALSE(host::parse_options(static_cast<int>(argv.size()), argv.data(), o, error)) << dump << " " << keys;
         EXPECT_EQ(error, "--dump and --record-keys name the same file");
     }
 }
@@ -644,7 +646,7 @@ TEST(HostOptions, AnOutputMayNotNameTheRunsOwnInput) {
         {{"--replay", dir.file("a.keys"), "--record-keys", dir.file("a.keys")}, nullptr},
     };
     for (const Case& c : cases) {
-        pc::Options o;
+        host::Options o;
         std::string error;
         bool ok = parse(c.args, o, error);
         EXPECT_EQ(ok, c.says == nullptr) << c.args[2] << ": " << error;
@@ -658,7 +660,7 @@ TEST(HostOptions, AnOutputMayNotNameTheRunsOwnInput) {
 TEST(HostOptions, TheReadmeTableIsTheOneMadeFromTheList) {
     auto bytes = testsupport::read_file(testsupport::source_dir() + "/README.md");
     std::string readme(bytes.begin(), bytes.end());
-    std::string table = pc::options_markdown();
+    std::string table = host::options_markdown();
     std::size_t head = readme.find(table.substr(0, table.find('\n') + 1));
     ASSERT_NE(head, std::string::npos) << "README.md has no table that starts \"" << table.substr(0, table.find('\n'))
                                        << "\"";
@@ -711,8 +713,8 @@ TEST(HostExecutable, HelpListsEveryOption) {
     std::sort(listed.begin(), listed.end());
     // Every row of the table that a native executable takes and --help shows.
     std::vector<std::string> rows;
-    for (const auto& row : pc::option_table())
-        if (row.help && (row.hosts & (pc::kWindow | pc::kHeadless))) rows.push_back(row.name);
+    for (const auto& row : host::option_table())
+        if (row.help && (row.hosts & (host::kWindow | host::kHeadless))) rows.push_back(row.name);
     std::sort(rows.begin(), rows.end());
     EXPECT_FALSE(rows.empty());
     EXPECT_EQ(listed, rows) << r.out;

@@ -15,7 +15,7 @@ inline int run_in_process(const char* name, std::vector<std::string> args, void 
     argv.push_back(program.data());
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return pc::run(static_cast<int>(argv.size() - 1), argv.data(), name, fn);
+    return host::run(static_cast<int>(argv.size() - 1), argv.data(), name, fn);
 }
 
 }  // namespace testsupport

@@ -13,15 +13,15 @@
 
 namespace {
 
-pc::Replay replay_of(std::vector<pc::KeyEvent> events, std::optional<std::uint64_t> end) {
-    pc::Replay r;
+host::Replay replay_of(std::vector<host::KeyEvent> events, std::optional<std::uint64_t> end) {
+    host::Replay r;
     r.events = std::move(events);
     r.end = end;
     return r;
 }
 
-pc::KeyEvent key(std::uint64_t frame, std::uint8_t code) { return {frame, {code}, false}; }
-pc::KeyEvent getch_key(std::uint64_t frame, std::uint8_t code) { return {frame, {code}, true}; }
+host::KeyEvent key(std::uint64_t frame, std::uint8_t code) { return {frame, {code}, false}; }
+host::KeyEvent getch_key(std::uint64_t frame, std::uint8_t code) { return {frame, {code}, true}; }
 
 // One call of the input: at kbhit n or at a getch wait after kbhit n, with `waiting` keys
 // already in the FIFO; what it hands over, or the message it ends the run with.
@@ -33,8 +33,8 @@ struct Call {
     const char* fails = nullptr;
 };
 
-std::string play(pc::Input& input, const Call& c) {
-    pc::KeyQueue q(c.waiting);
+std::string play(host::Input& input, const Call& c) {
+    host::KeyQueue q(c.waiting);
     try {
         if (c.at == 'k') input.at_kbhit(c.n, q);
         else input.at_getch(c.n, q);
@@ -56,7 +56,7 @@ std::string want(const Call& c) {
 TEST(ReplayInput, PlaysEachKeyAtItsFrameAndEndsWhenTheRunLeavesTheLog) {
     struct Case {
         const char* what;
-        pc::Replay log;
+        host::Replay log;
         std::vector<Call> calls;
     };
     const Case cases[] = {
@@ -94,7 +94,7 @@ TEST(ReplayInput, PlaysEachKeyAtItsFrameAndEndsWhenTheRunLeavesTheLog) {
            "the run left the log at frame 100003 (its end lies more than 100000 frames past its last key)"}}},
     };
     for (const Case& c : cases) {
-        pc::ReplayInput input(c.log);
+        host::ReplayInput input(c.log);
         for (const Call& call : c.calls)
             EXPECT_EQ(play(input, call), want(call)) << c.what << ", at " << call.at << " " << call.n;
     }

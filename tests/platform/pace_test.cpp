@@ -34,7 +34,7 @@ struct FakeClock {
     std::vector<Clock::time_point> waits;
     std::function<void()> during_wait;  // what happens meanwhile (the window changes the pace)
 
-    pc::PaceClock clock() {
+    host::PaceClock clock() {
         return {[this] { return t; },
                 [this](Clock::time_point deadline, double) {
                     waits.push_back(deadline);
@@ -53,8 +53,8 @@ using std::chrono::nanoseconds;
 // spinning), however much of the period the program's own frame took.
 TEST(Pace, EachFrameWaitsOnceForItsDeadline) {
     FakeClock fake;
-    pc::PaceControl control(50);
-    pc::Pacer pacer(control, fake.clock());
+    host::PaceControl control(50);
+    host::Pacer pacer(control, fake.clock());
     pacer.begin();
     std::vector<Clock::time_point> returned;
     for (std::uint64_t n = 1; n <= 6; ++n) {
@@ -84,8 +84,8 @@ TEST(Pace, MoreThanOneFrameBehindStartsTheDeadlinesAfreshAndOneFrameDoesNot) {
     };
     for (const Case& c : cases) {
         FakeClock fake;
-        pc::PaceControl control(100);
-        pc::Pacer pacer(control, fake.clock());
+        host::PaceControl control(100);
+        host::Pacer pacer(control, fake.clock());
         pacer.begin();
         for (std::uint64_t n = 1; n <= 4; ++n) {
             if (n == 2) fake.spend(c.stall);
@@ -102,8 +102,8 @@ TEST(Pace, MoreThanOneFrameBehindStartsTheDeadlinesAfreshAndOneFrameDoesNot) {
 TEST(Pace, AWaitEndsWhenThePaceChangesOrTheRunStops) {
     {
         FakeClock fake;
-        pc::PaceControl control(1);
-        pc::Pacer pacer(control, fake.clock());
+        host::PaceControl control(1);
+        host::Pacer pacer(control, fake.clock());
         pacer.begin();
         fake.during_wait = [&] {
             fake.t += milliseconds(5);
@@ -118,8 +118,8 @@ TEST(Pace, AWaitEndsWhenThePaceChangesOrTheRunStops) {
     }
     for (int how = 0; how < 2; ++how) {
         FakeClock fake;
-        pc::PaceControl control(1);
-        pc::Pacer pacer(control, fake.clock());
+        host::PaceControl control(1);
+        host::Pacer pacer(control, fake.clock());
         pacer.begin();
         bool stop = false;
         fake.during_wait = [&] {
@@ -139,7 +139,7 @@ TEST(Pace, AWaitEndsWhenThePaceChangesOrTheRunStops) {
 // released.
 TEST(Pace, TheWindowsThreadWakesAWait) {
     for (int how = 0; how < 2; ++how) {
-        pc::PaceControl control(1);
+        host::PaceControl control(1);
         auto hour = std::chrono::hours(1);
         auto done = std::async(std::launch::async, [&] { control.wait_until(Clock::now() + hour, 1, hour); });
         // Asleep in the wait: only a wake-up can end it now.
@@ -159,11 +159,11 @@ TEST(Pace, TheSpeedStepsHalveAndDoubleBetweenOneAndUnlimited) {
         double from, slower, faster;
     };
     const Case cases[] = {
-        {70, 35, 140}, {1.5, 1, 3}, {1, 1, 2}, {8000, 4000, 0}, {5000, 2500, 10000}, {0, pc::kMaxFps, 0},
+        {70, 35, 140}, {1.5, 1, 3}, {1, 1, 2}, {8000, 4000, 0}, {5000, 2500, 10000}, {0, host::kMaxFps, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(pc::slower_pace(c.from), c.slower) << c.from;
-        EXPECT_EQ(pc::faster_pace(c.from), c.faster) << c.from;
+        EXPECT_EQ(host::slower_pace(c.from), c.slower) << c.from;
+        EXPECT_EQ(host::faster_pace(c.from), c.faster) << c.from;
     }
 }
 
@@ -171,7 +171,7 @@ TEST(Pace, TheSpeedStepsHalveAndDoubleBetweenOneAndUnlimited) {
 // figure) and the program's (reading the pace, its trials setting the figure): every value
 // read is one that was written.
 TEST(Pace, TheControlIsReadWholeWhileTheProgramRuns) {
-    pc::PaceControl control(70);
+    host::PaceControl control(70);
     std::atomic<bool> stop{false};
     std::thread program([&] {
         for (std::uint64_t n = 1; !stop.load(std::memory_order_relaxed); ++n) {
@@ -282,11 +282,11 @@ TEST(Replay, AReplayOfAnotherProgramOrADamagedLogIsRefusedWithOneLine) {
         std::string path = dir.file("bad.keys");
         std::string t = c.text;
         ASSERT_TRUE(testsupport::write_file(path, std::vector<std::uint8_t>(t.begin(), t.end())));
-        pc::Options o;
+        host::Options o;
         o.replay = path;
-        pc::Replay r;
+        host::Replay r;
         std::string error;
-        bool ok = pc::read_replay(path, r, error) && pc::load_replay(o, "pacetest", r, error);
+        bool ok = host::read_replay(path, r, error) && host::load_replay(o, "pacetest", r, error);
         EXPECT_FALSE(ok) << c.text;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
@@ -294,12 +294,12 @@ TEST(Replay, AReplayOfAnotherProgramOrADamagedLogIsRefusedWithOneLine) {
     // A line longer than the format could need is refused when it is that long, so that a
     // file without line ends is not read into memory.
     std::string error;
-    pc::Replay long_log;
+    host::Replay long_log;
     std::string t = "mode13 keys 1\n# " + std::string(5000, 'x') + "\n";
     ASSERT_TRUE(testsupport::write_file(dir.file("long.keys"), std::vector<std::uint8_t>(t.begin(), t.end())));
-    EXPECT_FALSE(pc::read_replay(dir.file("long.keys"), long_log, error));
+    EXPECT_FALSE(host::read_replay(dir.file("long.keys"), long_log, error));
     EXPECT_EQ(error, dir.file("long.keys") + ":2: a line longer than 4096 bytes: not a key log");
-    EXPECT_FALSE(pc::read_replay("/dev/zero", long_log, error));
+    EXPECT_FALSE(host::read_replay("/dev/zero", long_log, error));
     EXPECT_EQ(error, "/dev/zero:1: a line longer than 4096 bytes: not a key log");
     // And the executable: one line, status 2, before any window would open.
     t = cases[0].text;

@@ -83,7 +83,7 @@ int run_program(void (*program)(), const std::string& keys) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return pc::run(static_cast<int>(args.size()), argv.data(), "prog", program);
+    return host::run(static_cast<int>(args.size()), argv.data(), "prog", program);
 }
 
 void reset_all() {

@@ -100,7 +100,7 @@ int run_loader(const std::string& dir) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return pc::run(static_cast<int>(args.size()), argv.data(), "loadtest", load_only);
+    return host::run(static_cast<int>(args.size()), argv.data(), "loadtest", load_only);
 }
 
 TEST(LoadRules, LoadPicUploadsThePaletteAsStoredInOneRun) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-using webhost::ClockStride;
+using host::web::ClockStride;
 
 // Runs frames of ms_per_frame each on a fake clock starting at `now`, looking at the clock
 // whenever the stride says so; returns the clock at the end.

@@ -21,4 +21,4 @@ void main() {
 
 }  // namespace giveup
 
-int main(int argc, char** argv) { return pc::run(argc, argv, "giveup", giveup::main); }
+int main(int argc, char** argv) { return host::run(argc, argv, "giveup", giveup::main); }
