@@ -53,9 +53,9 @@ private:
 // A run that ends before the program starts: the message, and the page told.
 int refuse(const char* name, const std::string& error, int status) {
     print_message(name, error);
-    if (webhost::page_present()) {
+    if (web::page_present()) {
         static std::uint8_t nothing[kDumpBytes];
-        webhost::page_finished(status, nothing, kDumpBytes);
+        web::page_finished(status, nothing, kDumpBytes);
     }
     return status;
 }
@@ -67,7 +67,7 @@ namespace {
 int run_host(int argc, char** argv, const char* name, void (*program)()) {
     Options options;
     std::string error;
-    const bool page = webhost::page_present();
+    const bool page = web::page_present();
     if (!parse_options(argc, argv, options, error, HostFamily{true, page})) return refuse(name, error, 2);
     if (options.help || options.help_markdown) {
         print_out(options.help ? usage(name, HostFamily{true, page}) : options_markdown());
@@ -82,16 +82,16 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     // waits; headless under node the host's pacer may block as it does natively.
     PaceControl pace(pace_of(options));
     std::unique_ptr<Input> script = scripted_input(options, options.replay.empty() ? nullptr : &replay);
-    std::unique_ptr<webhost::PageBackend> canvas;
+    std::unique_ptr<web::PageBackend> canvas;
     std::unique_ptr<Backend> headless;
     // On the page a replay gives way to the visitor's keys (a new branch of the run), and
     // may go to a frame first (--stop-at).
-    std::unique_ptr<webhost::BranchingReplay> branching;
-    std::unique_ptr<webhost::ReplayPage> seeking;
+    std::unique_ptr<web::BranchingReplay> branching;
+    std::unique_ptr<web::ReplayPage> seeking;
     if (page && !options.headless) {
-        if (!options.replay.empty()) branching = std::make_unique<webhost::BranchingReplay>(replay);
-        canvas = std::make_unique<webhost::PageBackend>(branching ? branching.get() : script.get());
-        if (branching) seeking = std::make_unique<webhost::ReplayPage>(*canvas, options.stop_at);
+        if (!options.replay.empty()) branching = std::make_unique<web::BranchingReplay>(replay);
+        canvas = std::make_unique<web::PageBackend>(branching ? branching.get() : script.get());
+        if (branching) seeking = std::make_unique<web::ReplayPage>(*canvas, options.stop_at);
     } else {
         headless = std::make_unique<HeadlessBackend>();
     }
@@ -110,7 +110,7 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     // A failed run makes no end capture: the page gets the machine as the failure left it.
     if (!final_frame.captured) final_frame.take(current_frame());
     if (canvas) canvas->show(final_frame.frame());
-    if (page) webhost::page_finished(status, final_frame.bytes, kDumpBytes);
+    if (page) web::page_finished(status, final_frame.bytes, kDumpBytes);
     return status;
 }
 
