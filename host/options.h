@@ -1,12 +1,15 @@
 // The host's options: every program's executable takes these (the program itself none).
-// They are listed once, in option_table(), with what each host can do with them; the
-// parser, --help and the README's table are all made from it.
+// They are listed once, in option_table(): each row with its value's kind, the hosts that
+// take it and what it needs or excludes; the parser, --help and the README's table are
+// all made from the rows. Adding an option is a field in Options and a row.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace host {
@@ -56,16 +59,58 @@ struct HostFamily {
 // The host that options run on in that family.
 Host host_of(const Options& options, HostFamily family);
 
-// One option: its name, its value's name (null for a flag), the hosts that take it, a
-// line (or lines, split at '\n') for --help, and its meaning for the README.
+// What an option's value is, which says how it is read and where it is kept.
+enum class Kind {
+    flag,               // no value (bool)
+    keys,               // frame numbers from 1, rising, separated by commas (vector)
+    count,              // a whole number from 1 up to kMaxFrame (uint64)
+    frame,              // a frame number from 1 up to kMaxFrame (uint64)
+    whole,              // a whole number within the row's min and max (int)
+    seconds,            // whole seconds since 1970, negative too (optional<long>)
+    pace,               // frames per second within the speed keys' range (double)
+    pace_or_unlimited,  // the same, or 0 for unlimited (optional<double>)
+    text,               // any text (string)
+    output,             // a file the run writes (string, not empty)
+    input,              // a file the run reads (string, not empty)
+    directory,          // a directory (string, not empty)
+};
+
+// Where a row keeps its value in Options; the alternative goes with the row's kind.
+using Field = std::variant<bool Options::*, std::vector<std::uint64_t> Options::*, std::uint64_t Options::*,
+                           int Options::*, std::optional<long> Options::*, double Options::*,
+                           std::optional<double> Options::*, std::string Options::*>;
+
+// Other options named by a rule, and why, as the message says it ("--every chooses the
+// recorded frames: it needs --record or --record-raw").
+struct Rule {
+    std::array<const char*, 4> options{};  // the first null ends the list
+    const char* why = nullptr;
+};
+
+// Traits of an option.
+enum Trait : unsigned {
+    kPrints = 1,        // a flag whose option prints on standard output (--bench)
+    kDashIsStdout = 2,  // an output that takes "-" for standard output
+};
+
+// One option: how it is written, read and kept, the hosts that take it, what it needs or
+// excludes, and its text for --help and the README.
 struct OptionRow {
     const char* name;
-    const char* value;
+    const char* value;  // the value's name in --help (null for a flag)
+    Kind kind;
+    Field field;
     unsigned hosts;
-    const char* help;     // null: not listed (--help-markdown)
-    const char* meaning;  // Markdown
-    // Stores value (empty for a flag) in options; false with a one-line message.
-    bool (*set)(const char* name, const std::string& value, Options& options, std::string& error);
+    const char* help;                 // null: not listed (--help-markdown)
+    const char* meaning;              // Markdown
+    Rule needs{};                     // at least one of these with it
+    Rule excludes{};                  // none of these with it
+    int min = 0, max = 0;             // Kind::whole: the range
+    const char* extension = nullptr;  // Kind::output: the format's extension (".png"), if one
+    const char* format = nullptr;     // ... and its name ("a PNG")
+    unsigned traits = 0;
+    const char* may_rewrite = nullptr;  // Kind::output: an input option whose file it may write over
+    unsigned chooses = 0;               // the hosts this option chooses (--headless), whose refusals it lists
 };
 
 // Every option, in the order --help lists them.

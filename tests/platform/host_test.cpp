@@ -425,7 +425,7 @@ TEST(HostOptions, MistakesAreRefusedWithAMessage) {
         {{"--frames", "10", "--frames", "20"}, "--frames is given twice"},
         {{"--data=a", "--data", "b"}, "--data is given twice"},
         {{"--every", "5"}, "needs --record or --record-raw"},
-        {{"--gif-fps", "50", "--record-raw", "x"}, "needs --record F.gif"},
+        {{"--gif-fps", "50", "--record-raw", "x"}, "it needs --record"},
         {{"--stop-at", "5", "--replay", "x.keys"}, "--stop-at is not available in a window"},
         {{"--stop-at", "0", "--replay", "x.keys"}, "--stop-at takes a frame number from 1"},
         {{"--screenshot", "x.jpg"}, "writes a PNG"},
@@ -520,8 +520,6 @@ TEST(HostOptions, ValuesAreTakenInBothForms) {
     EXPECT_TRUE(o.square_pixels);
 }
 
-// Every option on every host: taken where the table says it is, refused with one line
-// naming it everywhere else (the page refuses the window's options and the recorders).
 // The page's go to frame is a frame of a replay.
 TEST(HostOptions, StopAtNeedsAReplay) {
     std::vector<std::string> words{"prog", "--stop-at", "5"};
@@ -531,35 +529,37 @@ TEST(HostOptions, StopAtNeedsAReplay) {
     std::string error;
     EXPECT_FALSE(
         host::parse_options(static_cast<int>(argv.size()), argv.data(), o, error, host::HostFamily{true, true}));
-    EXPECT_EQ(error, "--stop-at goes to a frame of a replay: it needs --replay FILE");
+    EXPECT_EQ(error, "--stop-at goes to a frame of a replay: it needs --replay");
 }
 
+// A value that a row of this kind takes, and what the row needs beside it.
+std::vector<std::string> sample_of(const host::OptionRow& row) {
+    std::vector<std::string> words{row.name};
+    switch (row.kind) {
+        case host::Kind::flag: break;
+        case host::Kind::whole: words.push_back(std::to_string(row.min)); break;
+        case host::Kind::output:
+            words.push_back(std::string("out") + row.name + (row.extension ? row.extension : ""));
+            break;
+        case host::Kind::input: words.push_back("x.keys"); break;
+        case host::Kind::text:
+        case host::Kind::directory: words.push_back("a b"); break;
+        default: words.push_back("5"); break;  // a number every other kind takes
+    }
+    if (row.needs.options[0]) {
+        for (const auto& other : host::option_table())
+            if (std::string(other.name) == row.needs.options[0]) {
+                auto more = sample_of(other);
+                words.insert(words.end(), more.begin(), more.end());
+            }
+    }
+    return words;
+}
+
+// Every option on every host, with a value of its kind and what it needs: taken where the
+// table says it is, refused with one line naming it everywhere else (the page refuses the
+// window's options and the recorders).
 TEST(HostOptions, EachHostTakesWhatItCanDoAndRefusesTheRest) {
-    struct Sample {
-        const char* option;
-        std::vector<std::string> with;  // a value, and what the option needs beside it
-    };
-    const Sample samples[] = {
-        {"--keys", {"5"}},
-        {"--frames", {"5"}},
-        {"--dump", {"d.bin"}},
-        {"--screenshot", {"s.png"}},
-        {"--record", {"r.gif"}},
-        {"--record-raw", {"r.raw"}},
-        {"--every", {"2", "--record-raw", "r.raw"}},
-        {"--gif-fps", {"20", "--record", "r.gif"}},
-        {"--clock", {"5"}},
-        {"--fps", {"30"}},
-        {"--record-keys", {"k.keys"}},
-        {"--replay", {"x.keys"}},
-        {"--stop-at", {"5", "--replay", "x.keys"}},
-        {"--data", {"dir"}},
-        {"--bench", {}},
-        {"--scale", {"2"}},
-        {"--fullscreen", {}},
-        {"--square-pixels", {}},
-        {"--caption", {"what to watch"}},
-    };
     struct Place {
         host::Host host;
         host::HostFamily family;
@@ -569,26 +569,27 @@ TEST(HostOptions, EachHostTakesWhatItCanDoAndRefusesTheRest) {
                             {host::kHeadless, {false, false}, true},
                             {host::kPage, {true, true}, false},
                             {host::kNode, {true, false}, true}};
+    const host::OptionRow* headless = nullptr;
+    for (const auto& row : host::option_table())
+        if (std::string(row.name) == "--headless") headless = &row;
+    ASSERT_NE(headless, nullptr);
     for (const auto& row : host::option_table()) {
         std::string name = row.name;
-        if (name == "--headless" || name.rfind("--help", 0) == 0) continue;  // these choose the host or end at once
-        const Sample* sample = nullptr;
-        for (const auto& s : samples)
-            if (name == s.option) sample = &s;
-        ASSERT_NE(sample, nullptr) << name << " has no sample here";
+        if (&row == headless || name.rfind("--help", 0) == 0) continue;  // these choose the host or end at once
+        std::vector<std::string> sample = sample_of(row);
         for (const Place& place : places) {
-            std::vector<std::string> words{"prog", name};
-            words.insert(words.end(), sample->with.begin(), sample->with.end());
+            std::vector<std::string> words = sample;
             if (place.headless) {
                 words.push_back("--headless");
-                if (name != "--keys" && name != "--frames" && name != "--replay" && name != "--stop-at")
-                    words.insert(words.end(), {"--frames", "1"});
+                // Keys for the headless run, unless the sample brings its own.
+                bool keyed = false;
+                for (const char* needed : headless->needs.options)
+                    keyed = keyed || (needed && std::find(words.begin(), words.end(), needed) != words.end());
+                if (!keyed) words.insert(words.end(), {"--frames", "1"});
             }
-            std::vector<char*> argv;
-            for (auto& w : words) argv.push_back(w.data());
             host::Options o;
             std::string error;
-            bool ok = host::parse_options(static_cast<int>(argv.size()), argv.data(), o, error, place.family);
+            bool ok = parse(words, o, error, place.family);
             bool takes = (row.hosts & place.host) != 0;
             EXPECT_EQ(ok, takes) << name << " on host " << place.host << ": " << error;
             if (!takes) {
@@ -642,7 +643,8 @@ TEST(HostOptions, AnOutputMayNotNameTheRunsOwnInput) {
          "--dump names a data file that the run reads"},
         {{"--data", dir.file("dd"), "--dump", dir.file("dd/new.bin")}, nullptr},
         {{"--data", dir.file("dd"), "--dump", dir.file("dd/old.bin")}, nullptr},
-        {{"--replay", dir.file("a.keys"), "--record-raw", dir.file("a.keys")}, "--record-raw names the key log"},
+        {{"--replay", dir.file("a.keys"), "--record-raw", dir.file("a.keys")},
+         "--record-raw names the file that --replay reads"},
         {{"--replay", dir.file("a.keys"), "--record-keys", dir.file("a.keys")}, nullptr},
     };
     for (const Case& c : cases) {
