@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "keys.h"
+#include "pc.h"
 #include "replay.h"
 
 namespace host {
@@ -84,6 +85,6 @@ private:
 };
 
 // The key a stopped run, or a closed window, keeps waiting.
-inline constexpr std::uint8_t kStopKey = 27;
+inline constexpr std::uint8_t kStopKey = pc::kKeyEscape;
 
 }  // namespace host

@@ -227,6 +227,24 @@ void push_key(std::uint8_t code) { machine.keys.push(code); }
 std::size_t keys_waiting() { return machine.keys.size() + (machine.pushed_back >= 0 ? 1 : 0); }
 std::uint64_t frame_count() { return machine.frames; }
 
+const NamedKey* find_key(std::string_view name) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (const NamedKey& key : kNamedKeys) {
+        std::string_view known = key.name;
+        if (known.size() != name.size()) continue;
+        std::size_t i = 0;
+        while (i < known.size() && lower(known[i]) == lower(name[i])) ++i;
+        if (i == known.size()) return &key;
+    }
+    return nullptr;
+}
+
+const NamedKey* key_named(std::uint8_t code, bool extended) {
+    for (const NamedKey& key : kNamedKeys)
+        if (key.code == code && key.extended == extended) return &key;
+    return nullptr;
+}
+
 // --- Run time --------------------------------------------------------------------------------
 
 int rand() {

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -129,6 +130,94 @@ void intr(int interrupt, Regs* regs);
 
 // The current BIOS video mode (what function 0Fh reports).
 int current_mode();
+
+// The keyboard as getch reads it. A plain key reads as one code: its character, or a
+// control code. An extended key (the cursor, editing and function keys) reads as two: 0
+// (kExtendedKey), then its scan code. kbhit reports the key from its first code on.
+//
+//   plain      Backspace 8, Tab 9, Enter 13, Escape 27, Space 32
+//   extended   0 then: F1..F10 59..68, Home 71, Up 72, PageUp 73, Left 75, Right 77,
+//              End 79, Down 80, PageDown 81, Insert 82, Delete 83, F11 133, F12 134
+//
+// A window keeps F9, F10, F12, and F11 while paused, for itself: those reach a program
+// only from a key schedule or a replay. A window gives Shift+Tab as 0 then 15.
+inline constexpr std::uint8_t kKeyBackspace = 8;
+inline constexpr std::uint8_t kKeyTab = 9;
+inline constexpr std::uint8_t kKeyEnter = 13;
+inline constexpr std::uint8_t kKeyEscape = 27;
+inline constexpr std::uint8_t kKeySpace = 32;
+
+// The first code of an extended key.
+inline constexpr std::uint8_t kExtendedKey = 0;
+// The second code of an extended key: its scan code.
+inline constexpr std::uint8_t kScanShiftTab = 15;
+inline constexpr std::uint8_t kScanF1 = 59;
+inline constexpr std::uint8_t kScanF2 = 60;
+inline constexpr std::uint8_t kScanF3 = 61;
+inline constexpr std::uint8_t kScanF4 = 62;
+inline constexpr std::uint8_t kScanF5 = 63;
+inline constexpr std::uint8_t kScanF6 = 64;
+inline constexpr std::uint8_t kScanF7 = 65;
+inline constexpr std::uint8_t kScanF8 = 66;
+inline constexpr std::uint8_t kScanF9 = 67;
+inline constexpr std::uint8_t kScanF10 = 68;
+inline constexpr std::uint8_t kScanHome = 71;
+inline constexpr std::uint8_t kScanUp = 72;
+inline constexpr std::uint8_t kScanPageUp = 73;
+inline constexpr std::uint8_t kScanLeft = 75;
+inline constexpr std::uint8_t kScanRight = 77;
+inline constexpr std::uint8_t kScanEnd = 79;
+inline constexpr std::uint8_t kScanDown = 80;
+inline constexpr std::uint8_t kScanPageDown = 81;
+inline constexpr std::uint8_t kScanInsert = 82;
+inline constexpr std::uint8_t kScanDelete = 83;
+inline constexpr std::uint8_t kScanF11 = 133;
+inline constexpr std::uint8_t kScanF12 = 134;
+
+// A key by its name: what getch reads for it.
+struct NamedKey {
+    const char* name;   // as a user writes it: "Escape", "Up", "F1"
+    std::uint8_t code;  // the character, or for an extended key its scan code
+    bool extended;      // read as kExtendedKey, then code
+};
+
+// Every named key, in the order of the list above: the one list that key names are read
+// from and written with (key schedules, key logs, the page).
+inline constexpr NamedKey kNamedKeys[] = {
+    {"Backspace", kKeyBackspace, false},
+    {"Tab", kKeyTab, false},
+    {"Enter", kKeyEnter, false},
+    {"Escape", kKeyEscape, false},
+    {"Space", kKeySpace, false},
+    {"F1", kScanF1, true},
+    {"F2", kScanF2, true},
+    {"F3", kScanF3, true},
+    {"F4", kScanF4, true},
+    {"F5", kScanF5, true},
+    {"F6", kScanF6, true},
+    {"F7", kScanF7, true},
+    {"F8", kScanF8, true},
+    {"F9", kScanF9, true},
+    {"F10", kScanF10, true},
+    {"Home", kScanHome, true},
+    {"Up", kScanUp, true},
+    {"PageUp", kScanPageUp, true},
+    {"Left", kScanLeft, true},
+    {"Right", kScanRight, true},
+    {"End", kScanEnd, true},
+    {"Down", kScanDown, true},
+    {"PageDown", kScanPageDown, true},
+    {"Insert", kScanInsert, true},
+    {"Delete", kScanDelete, true},
+    {"F11", kScanF11, true},
+    {"F12", kScanF12, true},
+    {"ShiftTab", kScanShiftTab, true},
+};
+
+// The key of kNamedKeys called name, ASCII letters in either case ("up", "UP"), or nullptr.
+const NamedKey* find_key(std::string_view name);
+// The named key that reads as code (after kExtendedKey when extended), or nullptr.
+const NamedKey* key_named(std::uint8_t code, bool extended);
 
 // DOS console: -1 (AL = FFh sign-extended) when a key waits, else 0. Every call is one
 // frame of the running program: the host sees it (scripted keys, recording, display).

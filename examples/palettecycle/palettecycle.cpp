@@ -53,17 +53,25 @@ void upload(int shift) {
 
 }  // namespace
 
-// Mode 13h, the picture, then one turn of the palette a frame until a key.
+// Mode 13h, the picture, then one turn of the palette a frame until a key other than Up
+// (the rings flow outwards, as they start) or Down (inwards).
 void main() {
     krogfx::setvga256();
     make_cycle();
     draw_picture();
     int shift = 0;
-    do {
+    int turn = kCycled - 1;  // each colour one entry further out
+    for (;;) {
         upload(shift);
-        shift = (shift + kCycled - 1) % kCycled;  // each colour one entry further out
-    } while (!pc::kbhit());
-    pc::getch();
+        shift = (shift + turn) % kCycled;
+        if (!pc::kbhit()) continue;
+        // An arrow key reads as two codes: 0, then its scan code.
+        if (pc::getch() != pc::kExtendedKey) break;
+        const int scan = pc::getch();
+        if (scan == pc::kScanUp) turn = kCycled - 1;
+        else if (scan == pc::kScanDown) turn = 1;
+        else break;
+    }
     krogfx::setvideomode(3);
 }
 

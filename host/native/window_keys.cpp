@@ -1,6 +1,8 @@
 // SDL keys to DOS getch codes.
 #include "window_keys.h"
 
+#include "pc.h"
+
 namespace host::window {
 
 namespace {
@@ -14,7 +16,7 @@ KeyMapping plain(std::uint8_t code) {
 
 KeyMapping extended(std::uint8_t scan) {
     KeyMapping m;
-    m.codes[0] = 0;
+    m.codes[0] = pc::kExtendedKey;
     m.codes[1] = scan;
     m.count = 2;
     return m;
@@ -34,28 +36,28 @@ KeyMapping map_keydown(SDL_Keycode sym, std::uint16_t mod, bool paused) {
     const bool shift = (mod & KMOD_SHIFT) != 0;
     switch (sym) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return alt ? host(HostKey::fullscreen) : plain(13);
+        case SDLK_KP_ENTER: return alt ? host(HostKey::fullscreen) : plain(pc::kKeyEnter);
         case SDLK_F12: return host(HostKey::screenshot);
         case SDLK_PAUSE: return host(HostKey::pause);
-        case SDLK_F11: return paused ? host(HostKey::step) : extended(133);
+        case SDLK_F11: return paused ? host(HostKey::step) : extended(pc::kScanF11);
         case SDLK_F9: return host(HostKey::slower);
         case SDLK_F10: return host(HostKey::faster);
-        case SDLK_ESCAPE: return plain(27);
-        case SDLK_BACKSPACE: return plain(8);
-        case SDLK_TAB: return shift ? extended(15) : plain(9);
-        case SDLK_HOME: return extended(71);
-        case SDLK_UP: return extended(72);
-        case SDLK_PAGEUP: return extended(73);
-        case SDLK_LEFT: return extended(75);
-        case SDLK_RIGHT: return extended(77);
-        case SDLK_END: return extended(79);
-        case SDLK_DOWN: return extended(80);
-        case SDLK_PAGEDOWN: return extended(81);
-        case SDLK_INSERT: return extended(82);
-        case SDLK_DELETE: return extended(83);
+        case SDLK_ESCAPE: return plain(pc::kKeyEscape);
+        case SDLK_BACKSPACE: return plain(pc::kKeyBackspace);
+        case SDLK_TAB: return shift ? extended(pc::kScanShiftTab) : plain(pc::kKeyTab);
+        case SDLK_HOME: return extended(pc::kScanHome);
+        case SDLK_UP: return extended(pc::kScanUp);
+        case SDLK_PAGEUP: return extended(pc::kScanPageUp);
+        case SDLK_LEFT: return extended(pc::kScanLeft);
+        case SDLK_RIGHT: return extended(pc::kScanRight);
+        case SDLK_END: return extended(pc::kScanEnd);
+        case SDLK_DOWN: return extended(pc::kScanDown);
+        case SDLK_PAGEDOWN: return extended(pc::kScanPageDown);
+        case SDLK_INSERT: return extended(pc::kScanInsert);
+        case SDLK_DELETE: return extended(pc::kScanDelete);
         default: break;
     }
-    if (sym >= SDLK_F1 && sym <= SDLK_F8) return extended(static_cast<std::uint8_t>(59 + (sym - SDLK_F1)));
+    if (sym >= SDLK_F1 && sym <= SDLK_F8) return extended(static_cast<std::uint8_t>(pc::kScanF1 + (sym - SDLK_F1)));
     if (ctrl && sym == SDLK_q) return host(HostKey::quit);
     if (ctrl && sym >= SDLK_a && sym <= SDLK_z) return plain(static_cast<std::uint8_t>(1 + (sym - SDLK_a)));
     return {};

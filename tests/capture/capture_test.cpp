@@ -424,4 +424,39 @@ TEST(WindowKeys, ProgramKeysAsGetchSeesThemAndHostKeysNever) {
     EXPECT_EQ(host::window::map_text("abcdef", out, 3), 3) << "never more than room";
 }
 
+// Every named key that a window gives reaches the program as the machine's list names it.
+TEST(WindowKeys, NamedKeysAsTheMachineListsThem) {
+    const std::pair<SDL_Keycode, const char*> keys[] = {
+        {SDLK_BACKSPACE, "Backspace"},
+        {SDLK_TAB, "Tab"},
+        {SDLK_RETURN, "Enter"},
+        {SDLK_ESCAPE, "Escape"},
+        {SDLK_F1, "F1"},
+        {SDLK_F8, "F8"},
+        {SDLK_F11, "F11"},
+        {SDLK_HOME, "Home"},
+        {SDLK_UP, "Up"},
+        {SDLK_PAGEUP, "PageUp"},
+        {SDLK_LEFT, "Left"},
+        {SDLK_RIGHT, "Right"},
+        {SDLK_END, "End"},
+        {SDLK_DOWN, "Down"},
+        {SDLK_PAGEDOWN, "PageDown"},
+        {SDLK_INSERT, "Insert"},
+        {SDLK_DELETE, "Delete"},
+    };
+    for (const auto& [sym, name] : keys) {
+        const pc::NamedKey* key = pc::find_key(name);
+        ASSERT_NE(key, nullptr) << name;
+        std::vector<std::uint8_t> codes;
+        if (key->extended) codes.push_back(pc::kExtendedKey);
+        codes.push_back(key->code);
+        host::window::KeyMapping m = host::window::map_keydown(sym, KMOD_NONE, false);
+        EXPECT_EQ(std::vector<std::uint8_t>(m.codes, m.codes + m.count), codes) << name;
+    }
+    host::window::KeyMapping back = host::window::map_keydown(SDLK_TAB, KMOD_LSHIFT, false);
+    EXPECT_EQ(std::vector<std::uint8_t>(back.codes, back.codes + back.count),
+              (std::vector<std::uint8_t>{pc::kExtendedKey, pc::find_key("ShiftTab")->code}));
+}
+
 }  // namespace

@@ -40,6 +40,14 @@ for exe in "$tmp/cmake-build/palettecycle" "$tmp/pkg-config-build"; do
   (cd "$tmp/elsewhere" && "$exe" --headless --keys 100 --dump "$tmp/got.bin") || { echo "$exe failed"; exit 1; }
   cmp "$tmp/want.bin" "$tmp/got.bin" || { echo "$exe drew something else than the build's palettecycle"; exit 1; }
 done
+# It reads the arrow keys by the machine's named scan codes: Down (0, 80) at frame 50 turns
+# the flow inwards, so the last frame's palette is not the plain run's.
+printf 'mode13 keys 1\nprogram palettecycle\nclock 0\nkey 50 0 80\nkey 100 32\nend 100\n' >"$tmp/down.keys"
+(cd "$tmp/elsewhere" && "$tmp/cmake-build/palettecycle" --headless --replay "$tmp/down.keys" --dump "$tmp/down.bin") ||
+  { echo "palettecycle failed on its replay"; exit 1; }
+if cmp -s "$tmp/want.bin" "$tmp/down.bin"; then echo "palettecycle did not turn at Down"; exit 1; fi
+"$build/bin/palettecycle" --headless --replay "$tmp/down.keys" --dump "$tmp/want-down.bin"
+cmp "$tmp/want-down.bin" "$tmp/down.bin" || { echo "the kit's palettecycle turned otherwise than the build's"; exit 1; }
 # And in a window: the program finds the window module of the kit it was built on (not
 # beside it, and not where the kit was configured to go). The run ends at its key.
 if command -v xvfb-run >/dev/null 2>&1; then

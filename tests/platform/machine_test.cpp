@@ -1,6 +1,7 @@
 // The emulated PC: DAC ports, BIOS video service, keyboard FIFO, run-time generator.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -211,6 +212,39 @@ TEST_F(Machine, PushedBackCharacterCountsAsWaiting) {
 }
 
 TEST_F(Machine, GetchOnAnEmptyQueueFailsInsteadOfWaiting) { EXPECT_THROW(pc::getch(), pc::ProgramExit); }
+
+// Names are read in any letter case; each name and each code stands for one key, so a
+// key log can write a code back as its name.
+TEST_F(Machine, NamedKeysAreFoundByNameAndByCode) {
+    for (const pc::NamedKey& key : pc::kNamedKeys) {
+        SCOPED_TRACE(key.name);
+        EXPECT_EQ(pc::find_key(key.name), &key);
+        EXPECT_EQ(pc::key_named(key.code, key.extended), &key);
+        std::string upper = key.name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(pc::find_key(upper), &key);
+    }
+    for (const char* unknown : {"", "Esc", "Up2", "F13", "U", "ArrowUp"})
+        EXPECT_EQ(pc::find_key(unknown), nullptr) << unknown;
+    EXPECT_EQ(pc::key_named('a', false), nullptr);
+    EXPECT_EQ(pc::key_named(pc::kKeyEscape, true), nullptr);
+}
+
+// The keys a window never gives (it keeps them for itself) have the codes DOS gives them.
+TEST_F(Machine, NamedKeysTheWindowKeepsReadAsOnAPc) {
+    struct Case {
+        const char* name;
+        std::uint8_t code;
+        bool extended;
+    };
+    for (const Case& c : {Case{"Space", 32, false}, Case{"F9", 67, true}, Case{"F10", 68, true}, Case{"F11", 133, true},
+                          Case{"F12", 134, true}}) {
+        const pc::NamedKey* key = pc::find_key(c.name);
+        ASSERT_NE(key, nullptr) << c.name;
+        EXPECT_EQ(key->code, c.code) << c.name;
+        EXPECT_EQ(key->extended, c.extended) << c.name;
+    }
+}
 
 TEST_F(Machine, RandIsTheRunTimeGenerator) {
     EXPECT_EQ(pc::rand(), 346);
