@@ -13,6 +13,11 @@
 //   end    the run ended after that many kbhit calls (a finished run only)
 //   z      instead of clock, log and end: the same text compressed (deflate, raw), in
 //          base64url, for long logs when that is shorter
+//
+// Both have a size: a link's text inflates to at most MAX_LINK_BYTES (the inflating stops
+// there, so a deflate bomb costs no more than that), a keys file is at most MAX_FILE_BYTES,
+// and a log, from either, holds at most MAX_KEYS keys. Past one, the page refuses it in one
+// line and the run in progress goes on.
 'use strict';
 
 (function(root) {
@@ -20,19 +25,51 @@
   var SPACE = 32;
   // Past this length a fragment is offered compressed, when that is shorter.
   var COMPRESS_FROM = 2000;
+  // A million keys is hours of play at any pace; a link of them is a few megabytes, a log
+  // a few tens (at most 29 bytes a key line).
+  var MAX_KEYS = 1000000;
+  var MAX_LINK_BYTES = 16 * 1024 * 1024;
+  var MAX_FILE_BYTES = 32 * 1024 * 1024;
 
-  // The key log's text as {program, clock, events: [{frame, codes, getch}], end (or null)};
-  // throws on a line it does not know (the module's reader has the final word).
-  function parseLog(text) {
-    var log = {program: null, clock: null, events: [], end: null};
+  function tooManyKeys(what) {
+    return new Error(what + ' holds more than ' + MAX_KEYS + ' keys, the most a log may hold');
+  }
+
+  // Throws the one-line refusal when a key log's text holds more keys than a log may; what
+  // names it ("the keys file x.keys"). Counts without splitting the text.
+  function checkKeys(text, what) {
+    var keys = /(?:^|\n)[ \t]*(?:key|getch)[ \t]/g;
+    var n = 0;
+    while (keys.exec(text) !== null) {
+      if (++n > MAX_KEYS) throw tooManyKeys(what);
+    }
+  }
+
+  // The one-line refusal of a keys file of size bytes named name, or null when it may be read.
+  function checkFile(name, size) {
+    if (size <= MAX_FILE_BYTES) return null;
+    return 'the keys file ' + name + ' is ' + size + ' bytes, more than a log of ' + MAX_KEYS +
+        ' keys can be (' + MAX_FILE_BYTES + ' bytes)';
+  }
+
+  // Walks a key log's text line by line, handing each key to onEvent(frame, codes, getch)
+  // (codes: an array of numbers) in the log's order, without splitting the text or keeping
+  // the keys; returns {program, clock, end (or null)}. Throws on a line it does not know
+  // (the module's reader has the final word).
+  function walkLog(text, onEvent) {
+    checkKeys(text, 'the log');
+    var log = {program: null, clock: null, end: null};
     var head = false;
-    text.split('\n').forEach(function(raw) {
-      var line = raw.replace(/\r$/, '');
-      if (line === '' || line[0] === '#') return;
+    for (var from = 0; from < text.length;) {
+      var to = text.indexOf('\n', from);
+      if (to < 0) to = text.length;
+      var line = text.slice(from, text[to - 1] === '\r' ? to - 1 : to);
+      from = to + 1;
+      if (line === '' || line[0] === '#') continue;
       if (!head) {
         if (line !== HEAD) throw new Error('not a key log (the first line must be "' + HEAD + '")');
         head = true;
-        return;
+        continue;
       }
       var words = line.trim().split(/\s+/);
       var what = words.shift();
@@ -40,42 +77,73 @@
       else if (what === 'clock' && words.length === 1 && /^-?\d+$/.test(words[0])) log.clock = words[0];
       else if ((what === 'key' || what === 'getch') && words.length >= 2 && words.length <= 3 &&
                words.every(function(w) { return /^\d+$/.test(w); })) {
-        log.events.push({frame: Number(words[0]), codes: words.slice(1).map(Number), getch: what === 'getch'});
+        onEvent(Number(words[0]), words.slice(1).map(Number), what === 'getch');
       } else if (what === 'end' && words.length === 1 && /^\d+$/.test(words[0])) log.end = Number(words[0]);
       else throw new Error('unknown line "' + line.slice(0, 40) + '"');
-    });
+    }
     if (!head || log.program === null || log.clock === null) throw new Error('not a whole key log');
     return log;
   }
 
+  // The key log's text as {program, clock, events: [{frame, codes, getch}], end (or null)};
+  // throws as walkLog does.
+  function parseLog(text) {
+    var events = [];
+    var log = walkLog(text, function(frame, codes, getch) { events.push({frame: frame, codes: codes, getch: getch}); });
+    log.events = events;
+    return log;
+  }
+
+  function keyLine(frame, codes, getch) {
+    return (getch ? 'getch ' : 'key ') + frame + ' ' + codes.join(' ') + '\n';
+  }
+
   // The key log's text, laid out as the module writes it.
   function formatLog(log) {
-    var lines = [HEAD, 'program ' + log.program, 'clock ' + log.clock];
-    log.events.forEach(function(e) { lines.push((e.getch ? 'getch ' : 'key ') + e.frame + ' ' + e.codes.join(' ')); });
-    if (log.end !== null) lines.push('end ' + log.end);
-    return lines.join('\n') + '\n';
+    var text = HEAD + '\nprogram ' + log.program + '\nclock ' + log.clock + '\n';
+    log.events.forEach(function(e) { text += keyLine(e.frame, e.codes, e.getch); });
+    return text + (log.end !== null ? 'end ' + log.end + '\n' : '');
   }
 
-  function encodeEvents(events) {
-    var last = 0;
-    return events.map(function(e) {
-      var item = String(e.frame - last) + (e.getch ? '~' : '');
-      last = e.frame;
-      if (!(e.codes.length === 1 && e.codes[0] === SPACE)) item += '.' + e.codes.join('.');
-      return item;
-    }).join(',');
+  // A key log's text laid out as the module writes it, read a line at a time.
+  function normalize(text) {
+    var keys = '';
+    var log = walkLog(text, function(frame, codes, getch) { keys += keyLine(frame, codes, getch); });
+    return HEAD + '\nprogram ' + log.program + '\nclock ' + log.clock + '\n' + keys +
+        (log.end !== null ? 'end ' + log.end + '\n' : '');
   }
 
-  function decodeEvents(text) {
-    if (text === '') return [];
-    var frame = 0;
-    return text.split(',').map(function(item) {
-      var m = /^(\d+)(~?)((?:\.\d+){0,2})$/.exec(item);
-      if (!m) throw new Error('the link\'s keys are damaged at "' + item.slice(0, 20) + '"');
-      frame += Number(m[1]);
-      var codes = m[3] ? m[3].slice(1).split('.').map(Number) : [SPACE];
-      return {frame: frame, codes: codes, getch: m[2] === '~'};
+  // The link's keys of a key log's text, and the log's clock and end.
+  function encodeLog(text) {
+    var last = 0, items = '';
+    var log = walkLog(text, function(frame, codes, getch) {
+      var item = String(frame - last) + (getch ? '~' : '');
+      last = frame;
+      if (!(codes.length === 1 && codes[0] === SPACE)) item += '.' + codes.join('.');
+      items += (items === '' ? '' : ',') + item;
     });
+    log.items = items;
+    return log;
+  }
+
+  // The key lines of a link's keys, each ending in "\n"; walks the text without splitting it.
+  function decodeEvents(text) {
+    if (text === '') return '';
+    var item = /(\d+)(~?)((?:\.\d+){0,2})(,|$)/y;
+    var frame = 0, at = 0, n = 0, lines = '';
+    for (;;) {
+      item.lastIndex = at;
+      var m = item.exec(text);
+      if (!m) {
+        var rest = text.slice(at, at + 20);
+        throw new Error('the link\'s keys are damaged at "' + rest.split(',')[0] + '"');
+      }
+      if (++n > MAX_KEYS) throw tooManyKeys('the link');
+      frame += Number(m[1]);
+      lines += keyLine(frame, m[3] ? m[3].slice(1).split('.') : [SPACE], m[2] === '~');
+      at = item.lastIndex;
+      if (m[4] === '') return lines;
+    }
   }
 
   function toBase64url(bytes) {
@@ -96,11 +164,51 @@
     return new Response(piped).arrayBuffer().then(function(b) { return new Uint8Array(b); });
   }
 
+  // The text that packed (raw deflate) inflates to, given up as soon as it passes
+  // MAX_LINK_BYTES. The stream inflates each piece it is given in full, so it is given the
+  // link a small piece at a time, each taken only once the last one's text has been read:
+  // a bomb is inflated no further than the cap and one piece (at most about a megabyte).
+  var PIECE = 1024;
+  function inflate(packed) {
+    var stream = new DecompressionStream('deflate-raw');
+    var writer = stream.writable.getWriter(), reader = stream.readable.getReader();
+    var chunks = [], size = 0, over = false;
+    function feed(at) {
+      if (over) return Promise.resolve();
+      if (at >= packed.length) return writer.close();
+      return writer.ready.then(function() {
+        if (over) return;
+        writer.write(packed.subarray(at, at + PIECE)).catch(function() {});
+        return feed(at + PIECE);
+      });
+    }
+    feed(0).catch(function() { /* the reader reports it */ });
+    function next() {
+      return reader.read().then(function(r) {
+        if (r.done) {
+          var whole = new Uint8Array(size), at = 0;
+          chunks.forEach(function(c) { whole.set(c, at); at += c.length; });
+          return new TextDecoder().decode(whole);
+        }
+        size += r.value.length;
+        if (size > MAX_LINK_BYTES) {
+          over = true;
+          chunks = [];
+          reader.cancel().catch(function() {});
+          throw new Error('the link\'s keys inflate to more than ' + MAX_LINK_BYTES + ' bytes, the most a link may hold');
+        }
+        chunks.push(r.value);
+        return next();
+      }, function() { throw new Error('the link\'s keys are damaged (z= does not decompress)'); });
+    }
+    return next();
+  }
+
   // The fragment (without "#") for a key log's text and the frame to open at (0: none);
   // a Promise, as compressing is.
   function toFragment(text, at) {
-    var log = parseLog(text);
-    var body = 'clock=' + log.clock + '&log=' + encodeEvents(log.events) + (log.end !== null ? '&end=' + log.end : '');
+    var log = encodeLog(text);
+    var body = 'clock=' + log.clock + '&log=' + log.items + (log.end !== null ? '&end=' + log.end : '');
     var head = at ? 'at=' + at + '&' : '';
     if (body.length < COMPRESS_FROM || typeof CompressionStream !== 'function') return Promise.resolve(head + body);
     return through(new CompressionStream('deflate-raw'), new TextEncoder().encode(body)).then(function(packed) {
@@ -128,9 +236,7 @@
       } catch (e) {
         return Promise.reject(new Error('the link\'s keys are damaged (z= is not base64url)'));
       }
-      body = through(new DecompressionStream('deflate-raw'), packed).then(function(b) {
-        return new URLSearchParams(new TextDecoder().decode(b));
-      }, function() { throw new Error('the link\'s keys are damaged (z= does not decompress)'); });
+      body = inflate(packed).then(function(text) { return new URLSearchParams(text); });
     } else if (params.has('log') || params.has('clock')) {
       body = Promise.resolve(params);
     } else {
@@ -140,14 +246,15 @@
       if (!/^-?\d+$/.test(p.get('clock') || '')) throw new Error('the link has no clock (clock=SECONDS)');
       var end = p.get('end');
       if (end !== null && !/^\d+$/.test(end)) throw new Error('the link\'s end (end=' + end + ') is not a frame count');
-      var log = {program: program, clock: p.get('clock'), events: decodeEvents(p.get('log') || ''),
-        end: end === null ? null : Number(end)};
-      return {text: formatLog(log), at: at};
+      var text = HEAD + '\nprogram ' + program + '\nclock ' + p.get('clock') + '\n' +
+          decodeEvents(p.get('log') || '') + (end === null ? '' : 'end ' + Number(end) + '\n');
+      return {text: text, at: at};
     });
   }
 
   var api = {parseLog: parseLog, formatLog: formatLog, toFragment: toFragment, fromFragment: fromFragment,
-    normalize: function(text) { return formatLog(parseLog(text)); }};
+    normalize: normalize, checkKeys: checkKeys, checkFile: checkFile,
+    MAX_KEYS: MAX_KEYS, MAX_LINK_BYTES: MAX_LINK_BYTES, MAX_FILE_BYTES: MAX_FILE_BYTES};
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.keylink = api;
 })(this);

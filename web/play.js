@@ -639,6 +639,12 @@
   function openKeys(text, file) {
     var safe = String(file || 'opened.keys').replace(/^.*[\\/]/, '').replace(/[^A-Za-z0-9._-]/g, '_');
     if (!safe || /^(\.+|data|tmp|dev|home|proc)$/.test(safe)) safe = 'opened.keys';
+    // A log past the size any run makes is refused before the module is given it.
+    try {
+      keylink.checkKeys(text, 'the keys file ' + safe);
+    } catch (e) {
+      return refuse(e.message);
+    }
     var base = null;
     try {
       base = keylink.normalize(text);
@@ -662,8 +668,20 @@
     setTimeout(function() { URL.revokeObjectURL(a.href); }, 1000);
   }
 
+  // A refusal of a log the module is never given: the run in progress goes on.
+  function refuse(line) {
+    setStatus(line, true);
+    return Promise.resolve(line);
+  }
+
+  // A keys file too big to be a log is refused before it is read. Its bytes are the module's
+  // to judge, a byte-order mark included (file.text() would drop one the native reader refuses).
   function openFile(file) {
-    file.text().then(function(text) { return openKeys(text, file.name); });
+    var tooBig = keylink.checkFile(file.name, file.size);
+    if (tooBig) return refuse(tooBig);
+    return file.arrayBuffer().then(function(bytes) {
+      return openKeys(new TextDecoder('utf-8', {ignoreBOM: true}).decode(bytes), file.name);
+    });
   }
 
   $('copy-link').onclick = function() {

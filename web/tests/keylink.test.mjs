@@ -4,6 +4,8 @@ import assert from 'node:assert/strict';
 import {createRequire} from 'node:module';
 import {test} from 'node:test';
 
+import {packed} from './support.mjs';
+
 const keylink = createRequire(import.meta.url)('../keylink.js');
 
 const log = (program, clock, lines) => ['mode13 keys 1', `program ${program}`, `clock ${clock}`, ...lines, ''].join('\n');
@@ -51,4 +53,42 @@ test('a fragment without a log is no replay; a damaged one is one line saying wh
       return true;
     });
   }
+});
+
+test('a link has a size: a deflate bomb is refused at the cap, not inflated in full', async () => {
+  // About a gigabyte of "1," once inflated, a megabyte as it travels.
+  const bomb = await packed('clock=1&log=', '1,', 1 << 29);
+  const before = process.memoryUsage().rss;
+  await assert.rejects(keylink.fromFragment(`#z=${bomb}`, 'twirl'),
+      new Error(`the link's keys inflate to more than ${keylink.MAX_LINK_BYTES} bytes, the most a link may hold`));
+  const grown = process.memoryUsage().rss - before;
+  assert.ok(grown < 4 * keylink.MAX_LINK_BYTES, `inflating the bomb took ${grown} bytes`);
+});
+
+test('a link and a log hold at most MAX_KEYS keys: the cap itself passes, one more is refused', async () => {
+  const N = keylink.MAX_KEYS;
+  const at = await keylink.fromFragment(`#clock=1&log=${'1,'.repeat(N - 1)}1`, 'twirl');
+  assert.equal(at.text.split('\n').length, 3 + N + 1);
+  assert.match(at.text, new RegExp(`\nkey ${N} 32\n$`));
+  const over = `#clock=1&log=${'1,'.repeat(N)}1`;
+  const refusal = new Error(`the link holds more than ${N} keys, the most a log may hold`);
+  await assert.rejects(keylink.fromFragment(over, 'twirl'), refusal);
+  // Compressed, the same.
+  await assert.rejects(keylink.fromFragment(`#z=${await packed('clock=1&log=1', ',1', N)}`, 'twirl'), refusal);
+
+  // A log's text: key and getch lines count, comments do not.
+  const log = (n) => `mode13 keys 1\nprogram twirl\nclock 1\n# key 1 32\n${'key 1 32\n'.repeat(n - 1)}getch 2 13\n`;
+  assert.doesNotThrow(() => keylink.checkKeys(log(N), 'the keys file a.keys'));
+  assert.throws(() => keylink.checkKeys(log(N + 1), 'the keys file a.keys'),
+      new Error(`the keys file a.keys holds more than ${N} keys, the most a log may hold`));
+  assert.throws(() => keylink.parseLog(log(N + 1)), /^Error: the log holds more than/);
+});
+
+test('a keys file larger than a whole log of MAX_KEYS keys can be is refused by its size', () => {
+  assert.equal(keylink.checkFile('a.keys', keylink.MAX_FILE_BYTES), null);
+  assert.equal(keylink.checkFile('a.keys', keylink.MAX_FILE_BYTES + 1),
+      `the keys file a.keys is ${keylink.MAX_FILE_BYTES + 1} bytes, more than a log of ${keylink.MAX_KEYS} keys ` +
+      `can be (${keylink.MAX_FILE_BYTES} bytes)`);
+  // The longest key line times the cap fits.
+  assert.ok(`getch 9007199254740991 0 255\n`.length * keylink.MAX_KEYS < keylink.MAX_FILE_BYTES);
 });

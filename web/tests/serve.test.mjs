@@ -1,7 +1,7 @@
 // The site's static server, run as scripts/web runs it: hostile paths get an answer and
 // never take it down, and the command line takes the address to listen on.
 import assert from 'node:assert/strict';
-import {spawn, spawnSync} from 'node:child_process';
+import {execFileSync, spawn, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -11,7 +11,7 @@ import {after, before, test} from 'node:test';
 const script = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../serve.mjs');
 const DEADLINE = 20000;  // ms for the server's first line
 const running = [];
-let dir;
+let dir, big;
 
 // Starts the server with args; resolves to the address line it prints.
 function start(args) {
@@ -40,6 +40,17 @@ before(() => {
   fs.mkdirSync(path.join(dir, 'site'));
   fs.writeFileSync(path.join(dir, 'site', 'index.html'), 'home');
   fs.writeFileSync(path.join(dir, 'secret'), 'outside the site');
+  // What a site folder may come to hold: links out of it and into it, special files.
+  const site = path.join(dir, 'site');
+  fs.symlinkSync('/', path.join(site, 'rootlink'));
+  fs.symlinkSync('/dev/zero', path.join(site, 'zero.wasm'));
+  fs.symlinkSync(path.join(dir, 'secret'), path.join(site, 'secret.html'));
+  fs.symlinkSync('index.html', path.join(site, 'home.html'));
+  execFileSync('mkfifo', [path.join(site, 'fifo.html')]);
+  fs.mkdirSync(path.join(site, 'data'));
+  big = Buffer.alloc(8 << 20);
+  for (let i = 0; i < big.length; i += 4096) big[i] = i >> 12;
+  fs.writeFileSync(path.join(site, 'data', 'big.raw'), big);
 });
 after(() => {
   for (const child of running) child.kill();
@@ -52,17 +63,33 @@ const REQUESTS = [
   ['/%E0%A4%A', 400],          // not UTF-8 once decoded
   ['/%2e%2e/secret', 404],     // outside the site
   ['/missing.js', 404],
+  ['/rootlink/etc/passwd', 404],  // through a link to /
+  ['/rootlink/proc/self/environ', 404],
+  ['/secret.html', 404],       // a link to a file outside
+  ['/zero.wasm', 404],         // a link to a device
+  ['/fifo.html', 404],         // a FIFO, which no one writes
+  ['/fifo.html', 404],
+  ['/fifo.html', 404],
+  ['/fifo.html', 404],
+  ['/fifo.html', 404],
+  ['/data', 404],              // a folder
+  ['/home.html', 200],         // a link within the site
   ['/', 200],
 ];
 test('the server answers every path, and still serves after the bad ones', async () => {
   const line = await start([path.join(dir, 'site'), '--port', '0']);
   const base = line.match(/(http:\S+)\//)[1];
   for (const [where, status] of REQUESTS) {
-    const r = await fetch(base + where);
+    const r = await fetch(base + where, {signal: AbortSignal.timeout(DEADLINE)});
     assert.equal(r.status, status, where);
+    if (status === 200) assert.equal(await r.text(), 'home', where);
+    else await r.arrayBuffer();
   }
   const r = await fetch(`${base}/index.html`);
   assert.equal(await r.text(), 'home');
+  // A file larger than the server's buffer arrives whole.
+  const got = Buffer.from(await (await fetch(`${base}/data/big.raw`)).arrayBuffer());
+  assert.ok(got.equals(big), `${got.length} bytes`);
 });
 
 test('--host chooses the address to listen on; the default is the local one', async () => {

@@ -5,6 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
+import zlib from 'node:zlib';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const site = path.resolve(process.env.MODE13_SITE || path.join(root, 'build-web/site'));
@@ -56,4 +57,17 @@ export function dumpDifference(a, b) {
     }
   }
   return null;
+}
+
+// The raw deflate of head and then count repeats of piece, in base64url as a link's z= holds
+// it; made a megabyte at a time, so that a bomb of a gigabyte costs its compressed size.
+export async function packed(head, piece, count) {
+  const deflate = zlib.createDeflateRaw({level: 9});
+  const chunks = [];
+  deflate.on('data', (c) => chunks.push(c));
+  deflate.write(head);
+  const block = Buffer.from(piece.repeat(Math.floor((1 << 20) / piece.length)));
+  for (let written = 0; written < count * piece.length; written += block.length) deflate.write(block);
+  await new Promise((resolve) => deflate.end(resolve));
+  return Buffer.concat(chunks).toString('base64url');
 }
