@@ -1,4 +1,5 @@
-// A plain static file server for the built site: no special headers, as any static host.
+// A plain static file server for the built site: no special headers, as any static host,
+// and only the site's own regular files.
 //   node web/serve.mjs DIR [--port N] [--host ADDR]   (default 8000, on 127.0.0.1 only;
 //   --host 0.0.0.0 or the machine's address lets a phone on the same network in)
 // The tests import serve() and may hide files to see how the page copes.
@@ -13,38 +14,78 @@ const TYPES = {
   '.json': 'application/json', '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json',
 };
 
+// How much of a file is read ahead of the connection: a response never holds more.
+const BUFFER = 64 * 1024;
+
+function refuse(res, status) {
+  res.writeHead(status, {'Content-Type': 'text/plain; charset=utf-8'}).end(status === 400 ? 'bad request' : 'not found');
+}
+
 // Serves dir on host:port (port 0: any free one); hide: site paths ('data/tmap.raw') that
-// answer 404. Resolves to the listening server.
+// answer 404. Only the site's regular files are served: each path is resolved to its real
+// path (links followed), and anything that lies outside the site's folder, or is not a
+// regular file (a folder, a FIFO, a device), answers 404. Files are streamed, BUFFER bytes
+// at a time as the connection takes them. Resolves to the listening server.
 export function serve(dir, {port = 8000, host = '127.0.0.1', hide = new Set()} = {}) {
-  const root = path.resolve(dir);
+  const root = fs.realpathSync(path.resolve(dir));
+  const within = root.endsWith(path.sep) ? root : root + path.sep;
   const server = http.createServer((req, res) => {
     let rel;
     try {
       rel = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '');
     } catch {
-      res.writeHead(400).end();
+      refuse(res, 400);
+      return;
+    }
+    // A NUL byte is no file's name; fs would refuse it outright.
+    if (rel.includes('\0')) {
+      refuse(res, 400);
       return;
     }
     if (rel === '' || rel.endsWith('/')) rel += 'index.html';
     const file = path.join(root, rel);
-    if (!file.startsWith(root + path.sep) || hide.has(rel)) {
-      res.writeHead(404).end('not found');
+    if (!file.startsWith(within) || hide.has(rel)) {
+      refuse(res, 404);
       return;
     }
-    const answer = (err, body) => {
-      if (err) {
-        res.writeHead(404).end('not found');
+    fs.realpath(file, (err, real) => {
+      if (err || !real.startsWith(within)) {
+        refuse(res, 404);
         return;
       }
-      res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
-      res.end(body);
-    };
-    try {
-      fs.readFile(file, answer);
-    } catch {
-      // A path fs refuses outright (a NUL byte in it): the request's fault, and the server stays up.
-      res.writeHead(400).end('bad request');
-    }
+      // Opened without waiting for a writer (a FIFO put there since) and without following
+      // a link put there since; then it must be a regular file.
+      fs.open(real, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK | fs.constants.O_NOFOLLOW, (err, fd) => {
+        if (err) {
+          refuse(res, 404);
+          return;
+        }
+        fs.fstat(fd, (err, stat) => {
+          if (err || !stat.isFile()) {
+            fs.close(fd, () => {});
+            refuse(res, 404);
+            return;
+          }
+          res.writeHead(200, {'Content-Type': TYPES[path.extname(real)] || 'application/octet-stream',
+            'Content-Length': stat.size});
+          if (req.method === 'HEAD') {
+            fs.close(fd, () => {});
+            res.end();
+            return;
+          }
+          // Never more than the size it had: a file that grows meanwhile is cut there.
+          const stream = fs.createReadStream(null, {fd, highWaterMark: BUFFER, start: 0, end: Math.max(0, stat.size - 1)});
+          if (stat.size === 0) {
+            stream.destroy();
+            res.end();
+            return;
+          }
+          stream.on('error', () => res.destroy());
+          res.on('close', () => stream.destroy());
+          stream.pipe(res);
+        });
+      });
+    });
   });
   return new Promise((resolve, reject) => {
     server.once('error', reject);
