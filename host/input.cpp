@@ -12,10 +12,6 @@ namespace {
     pc::fail(2, "the run left the log at frame " + std::to_string(frame));
 }
 
-void play(const KeyEvent& e, KeyQueue& queue) {
-    for (std::uint8_t c : e.codes) queue.push(c);
-}
-
 }  // namespace
 
 void ScheduleInput::at_kbhit(std::uint64_t n, KeyQueue& queue) {
@@ -30,35 +26,38 @@ bool ScheduleInput::at_getch(std::uint64_t, KeyQueue& queue) {
 }
 
 void ReplayInput::at_kbhit(std::uint64_t n, KeyQueue& queue) {
-    for (; next_ < events_.size() && events_[next_].frame <= n; ++next_) {
-        const KeyEvent& e = events_[next_];
-        if (e.in_getch) {
+    if (stop_at_ != 0 && n > stop_at_) return;
+    const auto& events = replay_.events;
+    for (; next_ < events.size() && events[next_].frame() <= n; ++next_) {
+        const KeyEvent& e = events[next_];
+        if (e.in_getch()) {
             // Its getch comes after kbhit e.frame: one more kbhit means the program went on without it.
-            if (e.frame < n) left_the_log(e.frame);
+            if (e.frame() < n) left_the_log(e.frame());
             break;
         }
-        play(e, queue);
+        push_key_event(e, queue);
     }
-    if (over(n)) {
-        if (queue.waiting() == 0) queue.push(kStopKey);
-    } else if (next_ >= events_.size() && n - last_key_ > kWindDown) {
-        pc::fail(2, "the run left the log at frame " + std::to_string(n) + " (its end lies more than " +
-                        std::to_string(kWindDown) + " frames past its last key)");
-    }
+    if (over(n) && queue.waiting() == 0) queue.push(kStopKey);
 }
 
 bool ReplayInput::at_getch(std::uint64_t n, KeyQueue& queue) {
+    if (stop_at_ != 0 && n > stop_at_) return false;
+    const auto& events = replay_.events;
     bool played = false;
-    for (; next_ < events_.size() && events_[next_].frame <= n && events_[next_].in_getch; ++next_) {
-        play(events_[next_], queue);
+    for (; next_ < events.size() && events[next_].frame() <= n && events[next_].in_getch(); ++next_) {
+        push_key_event(events[next_], queue);
         played = true;
     }
     if (played) return true;
+    // Opened at a frame: from there on a getch the log does not hold is the next input's.
+    if (stop_at_ != 0 && n >= stop_at_) return false;
     if (!over(n)) left_the_log(n);
     queue.push(kStopKey);
     return true;
 }
 
-bool ReplayInput::over(std::uint64_t n) const { return next_ >= events_.size() && (!end_ || n > *end_); }
+bool ReplayInput::over(std::uint64_t n) const {
+    return next_ >= replay_.events.size() && (!replay_.end || n > *replay_.end);
+}
 
 }  // namespace host

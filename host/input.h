@@ -64,25 +64,29 @@ private:
 // A key log played back: each key at its frame, each getch key at the getch after its
 // frame. The run must follow the log: a getch event whose frame has passed, or a getch
 // the log does not hold, ends the program ("the run left the log at frame N", status 2).
-// Past the log's end (or its last key, for a log cut short) the stop key is always waiting.
-// A run ends within a few frames of the key that ends it (the stop key of a closed window or
-// a signal is logged too), so a log whose end lies further than kWindDown frames past its
-// last key is not followed there: the run stops at that point with the same line.
+// Past the log's end (or its last key, for a log cut short) the stop key is always waiting;
+// a log read by read_replay() has no gap before that longer than its bound, so every replay
+// ends. Opened at a frame (stop_at, not 0) it hands over nothing after that frame: the
+// run goes on with the next input's keys (a window's), or is stopped there by the host.
+// The replay must outlive this input.
 class ReplayInput : public Input {
 public:
-    explicit ReplayInput(const Replay& replay)
-        : events_(replay.events), end_(replay.end), last_key_(events_.empty() ? 0 : events_.back().frame) {}
-    static constexpr std::uint64_t kWindDown = 100000;
+    explicit ReplayInput(const Replay& replay, std::uint64_t stop_at = 0) : replay_(replay), stop_at_(stop_at) {}
     void at_kbhit(std::uint64_t n, KeyQueue& queue) override;
     bool at_getch(std::uint64_t n, KeyQueue& queue) override;
 
 private:
     bool over(std::uint64_t n) const;
-    std::vector<KeyEvent> events_;
-    std::optional<std::uint64_t> end_;
-    std::uint64_t last_key_;
+    const Replay& replay_;
+    std::uint64_t stop_at_;
     std::size_t next_ = 0;
 };
+
+// Puts a logged key in queue as the keyboard delivers it: one code, or 0 and a scan code.
+inline void push_key_event(const KeyEvent& e, KeyQueue& queue) {
+    if (e.extended()) queue.push(0);
+    queue.push(e.code());
+}
 
 // The key a stopped run, or a closed window, keeps waiting.
 inline constexpr std::uint8_t kStopKey = pc::kKeyEscape;

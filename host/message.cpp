@@ -22,11 +22,19 @@ std::string printable(std::string_view text) {
             continue;
         }
         // A whole UTF-8 sequence stays as it is (a file name in another script), unless it
-        // is one of the C1 controls U+0080..U+009F, which some terminals act on.
+        // is one of the C1 controls U+0080..U+009F, which some terminals act on, or a
+        // bidirectional control (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069),
+        // which would show the rest of the line in another order than it is.
         std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
         bool whole = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; whole && k < length; ++k) whole = (byte(i + k) & 0xC0) == 0x80;
-        if (whole && c == 0xC2 && byte(i + 1) < 0xA0) whole = false;
+        char32_t point = length == 2 ? c & 0x1Fu : length == 3 ? c & 0x0Fu : c & 0x07u;
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            whole = (byte(i + k) & 0xC0) == 0x80;
+            point = point << 6 | (byte(i + k) & 0x3Fu);
+        }
+        const bool bidi = point == 0x061C || point == 0x200E || point == 0x200F ||
+                          (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+        if (whole && ((point >= 0x80 && point <= 0x9F) || bidi)) whole = false;
         if (whole) {
             out.append(text.substr(i, length));
             i += length;

@@ -7,8 +7,9 @@
 namespace host {
 
 // text as it may be shown on a terminal: every control byte (below 20h, 7Fh, a C1 control
-// in UTF-8) and every byte that is not part of valid UTF-8 written as a backslash, x and two
-// hex digits, the rest as it is.
+// in UTF-8), every bidirectional control in UTF-8 (U+061C, U+200E/F, U+202A..U+202E,
+// U+2066..U+2069: each of its bytes) and every byte that is not part of valid UTF-8
+// written as a backslash, x and two hex digits, the rest as it is.
 std::string printable(std::string_view text);
 
 // Writes "<program>: <text>" and a newline on stderr at once, every control byte shown

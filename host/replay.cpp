@@ -34,7 +34,7 @@ bool number(const std::string& word, T& out) {
 
 }  // namespace
 
-bool read_replay(const std::string& path, Replay& out, std::string& error) {
+bool read_replay(const std::string& path, Replay& out, std::string& error, std::uint64_t max_gap) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) {
         error = "cannot read the key log " + path + ": " + std::strerror(errno);
@@ -44,10 +44,18 @@ bool read_replay(const std::string& path, Replay& out, std::string& error) {
     std::string text;
     int line_no = 0;
     bool head = false, have_program = false, have_clock = false;
+    std::uint64_t last = 0;  // the frame of the last key (0: the start)
+    int at_line = 0;
     auto bad = [&](const std::string& why) {
         error = path + ":" + std::to_string(line_no) + ": " + why;
         std::fclose(in);
         return false;
+    };
+    // The frame a line names is too far past the last key.
+    auto gap = [&](std::uint64_t frame) {
+        return bad("frame " + std::to_string(frame) + " is more than " + std::to_string(max_gap) + " frames after " +
+                   (last == 0 ? std::string("the start") : "the key at frame " + std::to_string(last)) +
+                   ", longer than a replay waits (--max-gap raises the bound)");
     };
     for (;;) {
         // One line, never more than kMaxLine bytes of it in memory: a file without line
@@ -64,6 +72,8 @@ bool read_replay(const std::string& path, Replay& out, std::string& error) {
         if (c == EOF && text.empty()) break;
         ++line_no;
         if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (!head && text.rfind("\xEF\xBB\xBF", 0) == 0)
+            return bad("starts with a byte-order mark: a key log is plain ASCII text, without one");
         if (text.empty() || text[0] == '#') continue;
         if (!head) {
             if (text != kHead)
@@ -80,27 +90,39 @@ bool read_replay(const std::string& path, Replay& out, std::string& error) {
             r.program = rest[0];
             have_program = true;
         } else if (what == "clock") {
-            if (rest.size() != 1 || have_clock || !number(rest[0], r.clock))
-                return bad("one clock line with whole seconds");
+            if (rest.size() != 1 || have_clock || !number(rest[0], r.clock) || r.clock < -kMaxClock ||
+                r.clock > kMaxClock)
+                return bad("one clock line with whole seconds (from -" + std::to_string(kMaxClock) + " to " +
+                           std::to_string(kMaxClock) + ")");
             have_clock = true;
         } else if (what == "key" || what == "getch") {
-            KeyEvent e;
-            e.in_getch = what == "getch";
-            if (rest.size() < 2 || rest.size() > 3 || !number(rest[0], e.frame) || e.frame == 0 || e.frame > kMaxFrame)
+            std::uint64_t frame = 0;
+            if (rest.size() < 2 || rest.size() > 3 || !number(rest[0], frame) || frame == 0 || frame > kMaxFrame)
                 return bad("a key line is the frame (from 1 to " + std::to_string(kMaxFrame) +
-                           ") and one or two codes");
-            for (std::size_t i = 1; i < rest.size(); ++i) {
-                unsigned code = 0;
-                if (!number(rest[i], code) || code > 255) return bad("key codes run from 0 to 255");
-                e.codes.push_back(static_cast<std::uint8_t>(code));
-            }
-            if (!r.events.empty() && e.frame < r.events.back().frame) return bad("frame numbers must not fall");
-            r.events.push_back(std::move(e));
+                           ") and one code, or 0 and a scan code");
+            unsigned codes[2] = {0, 0};
+            for (std::size_t i = 1; i < rest.size(); ++i)
+                if (!number(rest[i], codes[i - 1]) || codes[i - 1] > 255) return bad("key codes run from 0 to 255");
+            const bool extended = rest.size() == 3;
+            if (extended && codes[0] != 0) return bad("two codes are an extended key: 0, then its scan code");
+            if (frame < last) return bad("frame numbers must not fall");
+            if (frame - last > max_gap) return gap(frame);
+            if (r.events.size() == kMaxKeys)
+                return bad("more than " + std::to_string(kMaxKeys) + " keys, more than a key log holds");
+            r.events.emplace_back(frame, static_cast<std::uint8_t>(codes[extended ? 1 : 0]), extended, what == "getch");
+            last = frame;
+        } else if (what == "at") {
+            std::uint64_t n = 0;
+            if (rest.size() != 1 || r.at || !number(rest[0], n) || n == 0 || n > kMaxFrame)
+                return bad("one at line with a frame number (from 1 to " + std::to_string(kMaxFrame) + ")");
+            r.at = n;
+            at_line = line_no;
         } else if (what == "end") {
             std::uint64_t n = 0;
             if (rest.size() != 1 || !number(rest[0], n) || n > kMaxFrame)
                 return bad("the end line is the number of frames (up to " + std::to_string(kMaxFrame) + ")");
-            if (!r.events.empty() && n < r.events.back().frame) return bad("the run ends before its last key");
+            if (n < last) return bad("the run ends before its last key");
+            if (n - last > max_gap) return gap(n);
             r.end = n;
         } else {
             return bad("unknown line \"" + text.substr(0, 40) + "\"");
@@ -121,15 +143,33 @@ bool read_replay(const std::string& path, Replay& out, std::string& error) {
         error = path + ": the program and clock lines are missing";
         return false;
     }
+    if (r.at) {
+        std::string why = at_refusal(r, *r.at, max_gap);
+        if (!why.empty()) {
+            error = path + ":" + std::to_string(at_line) + ": at " + std::to_string(*r.at) + " " + why;
+            return false;
+        }
+    }
     out = std::move(r);
     return true;
+}
+
+std::string at_refusal(const Replay& replay, std::uint64_t at, std::uint64_t max_gap) {
+    if (replay.end && at > *replay.end)
+        return "lies past the end of the run (frame " + std::to_string(*replay.end) + ")";
+    std::uint64_t last = replay.events.empty() ? 0 : replay.events.back().frame();
+    if (at > last && at - last > max_gap)
+        return "lies more than " + std::to_string(max_gap) + " frames after " +
+               (last == 0 ? std::string("the start") : "the last key (frame " + std::to_string(last) + ")") +
+               ", longer than a replay waits (--max-gap raises the bound)";
+    return {};
 }
 
 KeyLog::~KeyLog() {
     if (file_) std::fclose(file_);
 }
 
-bool KeyLog::open(const std::string& path, const std::string& program, long clock, std::string& error) {
+bool KeyLog::open(const std::string& path, const std::string& program, std::int64_t clock, std::string& error) {
     path_ = path;
     file_ = std::fopen(path.c_str(), "w");
     if (!file_) {
@@ -147,6 +187,11 @@ bool KeyLog::open(const std::string& path, const std::string& program, long cloc
 }
 
 void KeyLog::key(std::uint64_t frame, const std::uint8_t* codes, int count, bool in_getch) {
+    if (++keys_ > kMaxKeys && error_.empty()) {
+        error_ = "cannot log more than " + std::to_string(kMaxKeys) + " keys in " + path_ +
+                 " (a key log holds no more): it stops before frame " + std::to_string(frame);
+        return;
+    }
     std::string text = in_getch ? "getch" : "key";
     text += ' ';
     text += std::to_string(frame);
@@ -159,6 +204,15 @@ void KeyLog::key(std::uint64_t frame, const std::uint8_t* codes, int count, bool
 
 void KeyLog::end(std::uint64_t frames) {
     line("end " + std::to_string(frames));
+    close();
+}
+
+void KeyLog::stopped_at(std::uint64_t frame) {
+    line("at " + std::to_string(frame));
+    close();
+}
+
+void KeyLog::close() {
     if (file_ && std::fclose(file_) != 0 && error_.empty())
         error_ = "cannot write " + path_ + ": " + std::strerror(errno);
     file_ = nullptr;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <new>
 #include <optional>
 
@@ -40,13 +41,12 @@ public:
     Session(const Options& options, RunParts& parts, const char* name)
         : name_(name), options_(options), input_(parts.input),
           backend_(parts.backend->wants_frames() ? parts.backend : nullptr), backend_modes_(parts.backend),
-          could_run_(parts.could_run) {
+          could_run_(parts.could_run), unseen_until_(parts.unseen_until), end_at_(parts.end_at) {
         for (auto& r : parts.recorders) (r->wants_frames() ? recorders_ : end_only_).push_back(std::move(r));
         if (parts.clock) clock_ = *parts.clock;
         else if (options.clock) clock_ = *options.clock;
         if (parts.pace) pacer_.emplace(*parts.pace);
         data_places_ = data_places(options.data, current_directory(), parts.program_dir);
-        looked_in_ = join_places(data_places_);
     }
 
     // Opens the key log (--record-keys). False with a message when it cannot be created.
@@ -70,14 +70,24 @@ public:
         if (input_) input_->at_kbhit(n, queue);
         if (stopping() && queue.waiting() == 0) queue.push(kStopKey);
         take(n, queue, false);
+        const bool unseen = n < unseen_until_;
         if (!recorders_.empty() || backend_) {
             Frame f = current_frame();
             for (auto& r : recorders_) r->frame(f);
-            if (backend_) backend_->frame(f);
+            if (backend_ && !unseen) backend_->frame(f);
         }
+        if (n == end_at_) {
+            finish(true);
+            stopped_ = true;
+            pc::fail(0, "stopped at frame " + std::to_string(n));
+        }
+        if (unseen) return;
         if (pacer_) pacer_->frame(n, stopping);
         if (could_run_) could_run_->after_kbhit();
     }
+
+    // The run was ended by end_at, whole.
+    bool stopped() const { return stopped_; }
 
     void mode_changed(int before, int after) override {
         if (could_run_) could_run_->leave();
@@ -95,33 +105,37 @@ public:
         take(n, queue, true);
     }
 
-    long clock() override {
+    std::int64_t clock() override {
         if (clock_) return *clock_;
-        auto now = static_cast<long>(std::time(nullptr));
+        auto now = static_cast<std::int64_t>(std::time(nullptr));
         // A run whose keys are logged keeps the time it logged, so that its replay is exact.
         if (!options_.record_keys.empty()) clock_ = now;
         return now;
     }
 
-    // The programs read their files one after the other and report a bad one at once, so
-    // the last lookup is the one a failure is about.
+    // A program may look up several files before it finds one of them bad (the sprite
+    // programs look up their sprites and their picture first): each name keeps its place.
     std::string data_path(const char* name) override {
         DataFile f = find_data_file(data_places_, name);
-        looked_in_ = f.looked_in;
+        looked_in_[name] = f.looked_in;
         return f.path;
     }
 
-    std::string data_directory() override { return looked_in_; }
+    std::string data_directory(const char* name) override {
+        auto found = looked_in_.find(name);
+        return found != looked_in_.end() ? found->second : join_places(data_places_);
+    }
     void warn(const std::string& message) override { print_message(name_.c_str(), message); }
 
-    // The end captures: at the switch back to text mode, or when the program returns.
-    void finish() {
+    // The end captures: at the switch back to text mode, or when the program returns (or
+    // is stopped at end_at: the key log then says where, and holds no end).
+    void finish(bool stopped = false) {
         if (finished_) return;
         finished_ = true;
         Frame f = current_frame();
         for (auto& r : end_only_) r->finish(f);
         for (auto& r : recorders_) r->finish(f);
-        if (key_log_) key_log_->end(f.number);
+        if (key_log_) stopped ? key_log_->stopped_at(f.number) : key_log_->end(f.number);
     }
 
     // A failed run makes no end captures.
@@ -167,9 +181,11 @@ private:
     std::vector<std::unique_ptr<Recorder>> recorders_;  // at every kbhit and at the end
     std::vector<std::unique_ptr<Recorder>> end_only_;   // only at the end
     bool finished_ = false;
+    std::uint64_t unseen_until_, end_at_;
+    bool stopped_ = false;
     std::vector<std::string> data_places_;
-    std::string looked_in_;      // where the last data file was found, or every place looked
-    std::optional<long> clock_;  // --clock, the replay's, or the one a key log holds
+    std::map<std::string, std::string> looked_in_;  // a data file's name: where it was found, or every place looked
+    std::optional<std::int64_t> clock_;             // --clock, the replay's, or the one a key log holds
     std::optional<Pacer> pacer_;
     std::optional<KeyLog> key_log_;
     KeyQueue kbhit_keys_;  // the keys of the current kbhit
@@ -212,8 +228,8 @@ MODE13_RUNS_ONCE bool load_replay(const Options& options, const char* name, Repl
     return true;
 }
 
-MODE13_RUNS_ONCE std::unique_ptr<Input> scripted_input(const Options& options, const Replay* replay) {
-    if (replay) return std::make_unique<ReplayInput>(*replay);
+MODE13_RUNS_ONCE std::unique_ptr<Input> scripted_input(const Options& options, const Replay* replay, std::uint64_t at) {
+    if (replay) return std::make_unique<ReplayInput>(*replay, at);
     if (options.keys.empty() && options.frames_every == 0) return nullptr;
     return std::make_unique<ScheduleInput>(KeySchedule(options.keys, options.frames_every));
 }
@@ -243,7 +259,7 @@ MODE13_RUNS_ONCE int run_session(const Options& options, const char* name, void 
             if (parts.could_run) parts.could_run->leave();
             if (returned) {
                 session.finish();
-            } else {
+            } else if (!session.stopped()) {
                 status = exit_status;
                 messages.push_back(exit_message);
             }

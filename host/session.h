@@ -28,20 +28,26 @@ namespace host {
 // False with a one-line message otherwise.
 bool load_replay(const Options& options, const char* name, Replay& replay, std::string& error);
 
-// The keys the options script: the replay's (when replay is not null), --keys' or
-// --frames', or null when they script none.
-std::unique_ptr<Input> scripted_input(const Options& options, const Replay* replay);
+// The keys the options script: the replay's (when replay is not null; it must outlive the
+// input) opened at frame at (0: from its start to its end), --keys' or --frames', or null
+// when they script none.
+std::unique_ptr<Input> scripted_input(const Options& options, const Replay* replay, std::uint64_t at = 0);
 
 // What one run is made of besides the program: how it is shown, what records it, the
 // pace (shared with the backend, which may change it), where its keys come from.
 struct RunParts {
     Backend* backend = nullptr;
     std::vector<std::unique_ptr<Recorder>> recorders;
-    PaceControl* pace = nullptr;    // null: unlimited
-    Input* input = nullptr;         // null: no key ever comes
-    std::optional<long> clock;      // a replay's clock (unset: --clock, or the real time)
-    std::string program_dir;        // the executable's directory, where data is looked for (empty: none)
-    CouldRun* could_run = nullptr;  // the could-run trials of a paced run (null: none)
+    PaceControl* pace = nullptr;        // null: unlimited
+    Input* input = nullptr;             // null: no key ever comes
+    std::optional<std::int64_t> clock;  // a replay's clock (unset: --clock, or the real time)
+    std::string program_dir;            // the executable's directory, where data is looked for (empty: none)
+    CouldRun* could_run = nullptr;      // the could-run trials of a paced run (null: none)
+    // A replay opened at a frame (its at line, or --at): the frames before unseen_until are
+    // neither shown nor paced; at end_at the run ends, its recordings finished with that
+    // frame and the key log closed with its at line (0: neither).
+    std::uint64_t unseen_until = 0;
+    std::uint64_t end_at = 0;
 };
 
 // Runs program on a fresh machine with parts.backend showing it and the recorders

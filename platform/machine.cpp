@@ -254,8 +254,8 @@ int rand() {
 
 void srand(unsigned seed) { machine.rand_state = seed & 0xFFFFu; }
 
-long time(long* out) {
-    long now = host ? host->clock() : static_cast<long>(std::time(nullptr));
+std::int64_t time(std::int64_t* out) {
+    std::int64_t now = host ? host->clock() : static_cast<std::int64_t>(std::time(nullptr));
     if (out) *out = now;
     return now;
 }
@@ -272,7 +272,7 @@ void warn(const std::string& message) {
 void warn_data_file(const char* name, const std::string& problem, const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string dir =
-        slash == std::string::npos ? data_directory() : path.substr(0, std::max<std::size_t>(slash, 1));
+        slash == std::string::npos ? data_directory(name) : path.substr(0, std::max<std::size_t>(slash, 1));
     warn(std::string(name) + ": warning: " + problem + " (read from " + dir + ")");
 }
 
@@ -291,15 +291,15 @@ void attach(HostLink* h) { host = h; }
 
 std::string data_path(const char* name) { return host ? host->data_path(name) : std::string(name); }
 
-std::string data_directory() {
-    if (host) return host->data_directory();
+std::string data_directory(const char* name) {
+    if (host) return host->data_directory(name);
     // Alone, the machine opens a data file by its name, in the current directory.
     char here[4096];
     return ::getcwd(here, sizeof here) ? std::string(here) : std::string(".");
 }
 
 void fail_data_file(const char* name, const std::string& problem) {
-    fail(1, std::string(name) + ": " + problem + " (looked in " + data_directory() + ")");
+    fail(1, std::string(name) + ": " + problem + " (looked in " + data_directory(name) + ")");
 }
 
 }  // namespace pc

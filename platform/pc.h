@@ -233,8 +233,9 @@ int ungetch(int c);
 int rand();
 // state = seed (16 bits, upper half zero).
 void srand(unsigned seed);
-// Calendar time in seconds: the host's --clock value, or the real time.
-long time(long* out);
+// Calendar time in seconds: the host's --clock value, or the real time. 64 bits in every
+// build (a browser's long has 32), so that a clock past 2038 reads the same everywhere.
+std::int64_t time(std::int64_t* out);
 
 // Keys waiting in the keyboard FIFO (the host and tests feed it).
 void push_key(std::uint8_t code);
@@ -246,9 +247,10 @@ std::uint64_t frame_count();
 // Where programs find their data files: the path the host chooses for name (name itself
 // with no host attached).
 std::string data_path(const char* name);
-// The place (or places) data files are looked for, for messages (the current directory
-// with no host attached).
-std::string data_directory();
+// For messages: the place where the data file name was found by its last data_path(), or
+// every place looked when it was in none or never looked up (the current directory with no
+// host attached).
+std::string data_directory(const char* name);
 
 // Ends the running program: the display goes back to text mode, the host prints
 // `message` as one line on stderr and exits with `status`. Never returns.
@@ -285,10 +287,10 @@ public:
     // getch found the FIFO empty: put a key in it, or return and let getch fail.
     virtual void wait_for_key() = 0;
     // What time() reports.
-    virtual long clock() = 0;
+    virtual std::int64_t clock() = 0;
     // See data_path() and data_directory().
     virtual std::string data_path(const char* name) = 0;
-    virtual std::string data_directory() = 0;
+    virtual std::string data_directory(const char* name) = 0;
     // A warning from the program (see warn()): the host writes it as one line on stderr.
     virtual void warn(const std::string& message) = 0;
 };
@@ -301,7 +303,7 @@ void attach(HostLink* host);
 void warn(const std::string& message);
 // The warning for a data file that is read as it is but holds less than its format:
 // "<name>: warning: <problem> (read from <the directory of path>)"; a path without a
-// directory (the name itself, with no host) is read from data_directory().
+// directory (the name itself, with no host) is read from data_directory(name).
 void warn_data_file(const char* name, const std::string& problem, const std::string& path);
 
 // A fresh machine: video memory and DAC zeroed, text mode, empty key queue, rand state 1,

@@ -19,10 +19,6 @@ namespace {
 // (milliseconds).
 constexpr double kYieldEvery = 16;
 
-void play(const host::KeyEvent& e, host::KeyQueue& queue) {
-    for (std::uint8_t c : e.codes) queue.push(c);
-}
-
 }  // namespace
 
 bool BranchingReplay::branched() {
@@ -37,10 +33,10 @@ bool BranchingReplay::over(std::uint64_t n) const { return next_ >= events_.size
 
 void BranchingReplay::at_kbhit(std::uint64_t n, host::KeyQueue& queue) {
     if (branched()) return;
-    for (; next_ < events_.size() && events_[next_].frame <= n; ++next_) {
+    for (; next_ < events_.size() && events_[next_].frame() <= n; ++next_) {
         const host::KeyEvent& e = events_[next_];
-        if (e.in_getch && e.frame == n) break;  // its getch comes after this kbhit
-        if (!e.in_getch) play(e, queue);
+        if (e.in_getch() && e.frame() == n) break;  // its getch comes after this kbhit
+        if (!e.in_getch()) host::push_key_event(e, queue);
     }
     if (over(n) && queue.waiting() == 0) queue.push(host::kStopKey);
 }
@@ -48,8 +44,8 @@ void BranchingReplay::at_kbhit(std::uint64_t n, host::KeyQueue& queue) {
 bool BranchingReplay::at_getch(std::uint64_t n, host::KeyQueue& queue) {
     if (branched()) return false;
     bool played = false;
-    for (; next_ < events_.size() && events_[next_].frame <= n && events_[next_].in_getch; ++next_) {
-        play(events_[next_], queue);
+    for (; next_ < events_.size() && events_[next_].frame() <= n && events_[next_].in_getch(); ++next_) {
+        host::push_key_event(events_[next_], queue);
         played = true;
     }
     if (!played && over(n)) {

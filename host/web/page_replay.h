@@ -20,6 +20,7 @@ namespace host::web {
 // did; a log cut short (a run still going when it was taken) goes on with the page's keys.
 class BranchingReplay : public host::Input {
 public:
+    // The replay must outlive this input.
     explicit BranchingReplay(const host::Replay& replay) : events_(replay.events), end_(replay.end) {}
     void at_kbhit(std::uint64_t n, host::KeyQueue& queue) override;
     // The log's getch keys after kbhit n; false when it has none (the page's keys then).
@@ -30,7 +31,7 @@ private:
     bool branched();
     bool over(std::uint64_t n) const;
 
-    std::vector<host::KeyEvent> events_;
+    const std::vector<host::KeyEvent>& events_;
     std::optional<std::uint64_t> end_;
     std::size_t next_ = 0;
     bool live_ = false;

@@ -12,6 +12,7 @@
 
 #include "data_lookup.h"
 #include "in_process.h"
+#include "message.h"
 #include "options.h"
 #include "pc.h"
 #include "run.h"
@@ -728,6 +729,29 @@ TEST(HostExecutable, BenchCountsKbhitCalls) {
     EXPECT_TRUE(
         std::regex_match(r.out, std::regex("shadeline3: 7 frames, [0-9]+\\.[0-9]{3} s, [0-9]+\\.[0-9] frames/s\n")))
         << r.out;
+}
+
+// What a message may show of a name from a file: controls of either kind escaped, byte by
+// byte, and every other character of valid UTF-8 as it is.
+TEST(Printable, EscapesControlsAndBidirectionalControlsOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain text", "plain text"},
+        {"\x1b[2J\x07\x7f", "\\x1b[2J\\x07\\x7f"},
+        {"\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b2J"},                                                      // C1 control
+        {"\xc3\xa9 \xd7\x90 \xe2\x82\xac", "\xc3\xa9 \xd7\x90 \xe2\x82\xac"},  // e acute, alef, euro
+        {"a\xe2\x80\xae"
+         "b",
+         "a\\xe2\\x80\\xaeb"},  // U+202E right-to-left override
+        {"\xe2\x80\xaa\xe2\x81\xa6\xe2\x81\xa9",
+         "\\xe2\\x80\\xaa\\xe2\\x81\\xa6\\xe2\\x81\\xa9"},                                 // U+202A, 2066, 2069
+        {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\xe2\\x80\\x8e\\xe2\\x80\\x8f\\xd8\\x9c"},  // U+200E, 200F, 061C
+        {"\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xd8\x9b",
+         "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xd8\x9b"},  // their neighbours
+        {"\xe2\x80", "\\xe2\\x80"},                                    // cut short
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(host::printable(text), shown) << shown;
 }
 
 }  // namespace

@@ -20,8 +20,9 @@ host::Replay replay_of(std::vector<host::KeyEvent> events, std::optional<std::ui
     return r;
 }
 
-host::KeyEvent key(std::uint64_t frame, std::uint8_t code) { return {frame, {code}, false}; }
-host::KeyEvent getch_key(std::uint64_t frame, std::uint8_t code) { return {frame, {code}, true}; }
+host::KeyEvent key(std::uint64_t frame, std::uint8_t code) { return {frame, code}; }
+host::KeyEvent f1(std::uint64_t frame) { return {frame, 59, true}; }
+host::KeyEvent getch_key(std::uint64_t frame, std::uint8_t code) { return {frame, code, false, true}; }
 
 // One call of the input: at kbhit n or at a getch wait after kbhit n, with `waiting` keys
 // already in the FIFO; what it hands over, or the message it ends the run with.
@@ -58,12 +59,14 @@ TEST(ReplayInput, PlaysEachKeyAtItsFrameAndEndsWhenTheRunLeavesTheLog) {
         const char* what;
         host::Replay log;
         std::vector<Call> calls;
+        std::uint64_t at = 0;  // opened at this frame
     };
     const Case cases[] = {
-        {"keys at their frames; past the end the stop key whenever nothing waits",
-         replay_of({key(2, 32), key(2, 65), key(4, 0)}, 5),
+        {"keys at their frames, an extended one as its two codes; past the end the stop key whenever nothing waits",
+         replay_of({key(2, 32), key(2, 65), f1(3), key(4, 0)}, 5),
          {{'k', 1, 0, {}},
           {'k', 2, 0, {32, 65}},
+          {'k', 3, 0, {0, 59}},
           {'k', 3, 2, {}},
           {'k', 4, 0, {0}},
           {'k', 5, 0, {}},
@@ -83,18 +86,19 @@ TEST(ReplayInput, PlaysEachKeyAtItsFrameAndEndsWhenTheRunLeavesTheLog) {
          replay_of({key(2, 32)}, std::nullopt),
          {{'k', 1, 0, {}}, {'k', 2, 0, {32}}, {'k', 3, 0, {27}}, {'g', 3, 0, {27}}}},
         {"an empty log that ends at once", replay_of({}, 0), {{'k', 1, 0, {27}}}},
-        {"an end too far past the last key to be a run's",
-         replay_of({key(2, 32)}, (std::uint64_t{1} << 53) - 1),
+        {"opened at a frame: its keys to there, a getch key of that frame too, then none of its own",
+         replay_of({key(2, 32), getch_key(4, 13), key(5, 32), getch_key(6, 14)}, 9),
          {{'k', 2, 0, {32}},
-          {'k', 100002, 0, {}},
-          {'k',
-           100003,
-           0,
-           {},
-           "the run left the log at frame 100003 (its end lies more than 100000 frames past its last key)"}}},
+          {'k', 4, 0, {}},
+          {'g', 4, 0, {13}},
+          {'k', 5, 0, {}},
+          {'g', 5, 0, {}},
+          {'g', 6, 0, {}},
+          {'k', 10, 0, {}}},
+         4},
     };
     for (const Case& c : cases) {
-        host::ReplayInput input(c.log);
+        host::ReplayInput input(c.log, c.at);
         for (const Call& call : c.calls)
             EXPECT_EQ(play(input, call), want(call)) << c.what << ", at " << call.at << " " << call.n;
     }
