@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "bus.h"
 #include "clashes.h"
 #include "number.h"
 #include "pace.h"
@@ -227,6 +228,34 @@ constexpr OptionRow kOptions[] = {
      .meaning = "at exit print `<program>: <frames> frames, <seconds> s, <fps> frames/s`; a paced run adds `, could "
                 "run <fps> frames/s` (natively, where trials measure it), a window run `, shown <fps> frames/s`",
      .traits = kPrints},
+    {.name = "--counts",
+     .value = nullptr,
+     .kind = Kind::flag,
+     .field = &Options::counts,
+     .hosts = kEveryHost,
+     .help = "count each frame's work (runs the program's counted build)",
+     .meaning = "count each frame's work: the bytes written to and read from video memory, the DAC port accesses, "
+                "the BIOS calls and the library calls (see Counted runs); the run is the program's counted build, "
+                "`NAME-counted`"},
+    {.name = "--record-counts",
+     .value = "FILE",
+     .kind = Kind::output,
+     .field = &Options::record_counts,
+     .hosts = kEveryHost,
+     .help = "write each frame's counts as CSV (implies --counts)",
+     .meaning = "write one CSV row of counts a frame, after the header "
+                "`frame,video_written,video_read,port_writes,port_reads,bios_calls,library_calls` (implies "
+                "`--counts`)"},
+    {.name = "--bus",
+     .value = "BUS",
+     .kind = Kind::bus,
+     .field = &Options::bus,
+     .hosts = kEveryHost,
+     .help = "the bus --bench models: isa8, isa16, vlb or MHZ:BITS:CLOCKS:WAITS",
+     .meaning = "the bus that `--bench` models a counted run's video-memory traffic on, instead of the three named "
+                "machines: `isa8`, `isa16`, `vlb` or your own as `MHZ:BITS:CLOCKS:WAITS` (implies `--counts`; see "
+                "Counted runs)",
+     .needs = {{"--bench"}, "chooses the bus that --bench models"}},
     {.name = "--scale",
      .value = "N",
      .kind = Kind::whole,
@@ -369,6 +398,12 @@ bool store(const OptionRow& row, const std::string& value, Options& o, std::stri
             return true;
         }
         case Kind::text: o.*std::get<std::string Options::*>(field) = value; return true;
+        case Kind::bus: {
+            Bus bus;
+            if (!parse_bus(value, bus, error)) return false;
+            o.*std::get<std::string Options::*>(field) = value;
+            return true;
+        }
         case Kind::output:
         case Kind::input:
         case Kind::directory:

@@ -35,6 +35,9 @@ struct Options {
     std::string record_keys;          // --record-keys FILE
     std::string replay;               // --replay FILE
     std::uint64_t stop_at = 0;        // --stop-at N: the page's "go to frame" (0: none)
+    bool counts = false;              // --counts (see counting())
+    std::string record_counts;        // --record-counts FILE
+    std::string bus;                  // --bus NAME or MHZ:BITS:CLOCKS:WAITS (empty: the named machines)
     bool help = false;
     bool help_markdown = false;  // --help-markdown: the options as the README's table
 };
@@ -70,6 +73,7 @@ enum class Kind {
     pace,               // frames per second within the speed keys' range (double)
     pace_or_unlimited,  // the same, or 0 for unlimited (optional<double>)
     text,               // any text (string)
+    bus,                // a bus of the bus model, as parse_bus() reads it (string)
     output,             // a file the run writes (string, not empty)
     input,              // a file the run reads (string, not empty)
     directory,          // a directory (string, not empty)
@@ -127,6 +131,9 @@ inline constexpr double kWindowFps = 70;
 // The largest frame number an option or a key log may name: the largest whole number a
 // key log keeps exactly in every reader of it (2^53 - 1, a double's, as JavaScript reads it).
 inline constexpr std::uint64_t kMaxFrame = (std::uint64_t{1} << 53) - 1;
+
+// Whether these options ask to count the run's work: --counts, --record-counts or --bus.
+inline bool counting(const Options& o) { return o.counts || !o.record_counts.empty() || !o.bus.empty(); }
 
 // The pace these options ask for (0: unlimited).
 inline double pace_of(const Options& o) { return o.fps ? *o.fps : (o.headless ? 0.0 : kWindowFps); }

@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 
+#include "counts.h"
 #include "data_lookup.h"
 #include "input.h"
 #include "keys.h"
@@ -41,7 +42,8 @@ public:
     Session(const Options& options, RunParts& parts, const char* name)
         : name_(name), options_(options), input_(parts.input),
           backend_(parts.backend->wants_frames() ? parts.backend : nullptr), backend_modes_(parts.backend),
-          could_run_(parts.could_run), unseen_until_(parts.unseen_until), end_at_(parts.end_at) {
+          could_run_(parts.could_run), unseen_until_(parts.unseen_until), end_at_(parts.end_at),
+          counting_(host::counting(options) && pc::counted_build()) {
         for (auto& r : parts.recorders) (r->wants_frames() ? recorders_ : end_only_).push_back(std::move(r));
         if (parts.clock) clock_ = *parts.clock;
         else if (options.clock) clock_ = *options.clock;
@@ -49,8 +51,13 @@ public:
         data_places_ = data_places(options.data, current_directory(), parts.program_dir);
     }
 
-    // Opens the key log (--record-keys). False with a message when it cannot be created.
+    // Opens the key log (--record-keys) and the counts file (--record-counts). False with a
+    // message when one cannot be created.
     bool open_key_log(const char* name, std::string& error) {
+        if (counting_ && !options_.record_counts.empty()) {
+            counts_log_.emplace();
+            if (!counts_log_->open(options_.record_counts, error)) return false;
+        }
         if (options_.record_keys.empty()) return true;
         key_log_.emplace();
         return key_log_->open(options_.record_keys, name, clock(), error);
@@ -70,6 +77,10 @@ public:
         if (input_) input_->at_kbhit(n, queue);
         if (stopping() && queue.waiting() == 0) queue.push(kStopKey);
         take(n, queue, false);
+        if (counting_) {
+            frame_counts_.at_kbhit(n);
+            if (counts_log_) counts_log_->row(n, frame_counts_.row());
+        }
         const bool unseen = n < unseen_until_;
         if (!recorders_.empty() || backend_) {
             Frame f = current_frame();
@@ -141,10 +152,14 @@ public:
     // A failed run makes no end captures.
     void abandon() { finished_ = true; }
 
-    // Every recorder's error, one line each.
-    std::vector<std::string> recorder_errors() const {
+    // Every recorder's error, one line each (the counts file is closed first).
+    std::vector<std::string> recorder_errors() {
         std::vector<std::string> errors;
         if (key_log_ && !key_log_->error().empty()) errors.push_back(key_log_->error());
+        if (counts_log_) {
+            counts_log_->close();
+            if (!counts_log_->error().empty()) errors.push_back(counts_log_->error());
+        }
         for (const auto* list : {&end_only_, &recorders_})
             for (const auto& r : *list) {
                 std::string e = r->error();
@@ -153,8 +168,13 @@ public:
         return errors;
     }
 
+    // The counts of a counted run (counting() true).
+    bool counting() const { return counting_; }
+    const FrameCounts& frame_counts() const { return frame_counts_; }
+
     // Closes the recorders' files.
     void close_recorders() {
+        if (counts_log_) counts_log_->close();
         end_only_.clear();
         recorders_.clear();
     }
@@ -189,6 +209,9 @@ private:
     std::optional<Pacer> pacer_;
     std::optional<KeyLog> key_log_;
     KeyQueue kbhit_keys_;  // the keys of the current kbhit
+    bool counting_;        // a counted build asked to count
+    FrameCounts frame_counts_;
+    std::optional<CountsLog> counts_log_;
 };
 
 // The program as the backend runs it, for run_until_fail.
@@ -239,6 +262,9 @@ MODE13_RUNS_ONCE int run_session(const Options& options, const char* name, void 
     int status = 0;
     std::vector<std::string> messages;
     std::chrono::steady_clock::time_point start, stop;
+    bool counted = false;
+    pc::Counts counted_total{};
+    std::uint64_t counted_frames = 0;
     try {
         Session session(options, parts, name);
         std::string message;
@@ -281,6 +307,9 @@ MODE13_RUNS_ONCE int run_session(const Options& options, const char* name, void 
             if (!messages.empty()) status = 1;
         }
         session.close_recorders();
+        counted = session.counting();
+        counted_total = session.frame_counts().total();
+        counted_frames = session.frame_counts().frame();
         pc::attach(nullptr);
     } catch (const std::bad_alloc&) {
         // Out of memory outside the program (a recorder, the end captures): one line all the same.
@@ -315,7 +344,15 @@ MODE13_RUNS_ONCE int run_session(const Options& options, const char* name, void 
             std::snprintf(line, sizeof line, ", could run %.1f frames/s", could);
             text += line;
         }
-        print_out(text + backend.bench_note() + "\n");
+        text += backend.bench_note() + "\n";
+        if (counted) {
+            Bus own;
+            std::string unused;
+            const bool chosen = !options.bus.empty() && parse_bus(options.bus, own, unused);
+            text += counts_bench_lines(name, counted_total, counted_frames,
+                                       chosen ? std::span<const Bus>(&own, 1) : period_buses());
+        }
+        print_out(text);
     }
     return status;
 }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "counting.h"
 #include "pc.h"
 
 namespace pc {
@@ -146,7 +147,21 @@ void Dac::reset() {
 std::uint8_t* video_memory() { return machine.video; }
 Dac& dac() { return machine.dac; }
 
+namespace counting {
+Counts work;
+int library_depth = 0;
+bool counted = false;
+}  // namespace counting
+
+const Counts& counts() { return counting::work; }
+bool counted_build() { return counting::counted; }
+
+namespace {
+bool dac_port(std::uint16_t port) { return port == kDacReadIndex || port == kDacWriteIndex || port == kDacData; }
+}  // namespace
+
 void outportb(std::uint16_t port, std::uint8_t value) {
+    if (dac_port(port)) ++counting::work.port_writes;
     switch (port) {
         case kDacWriteIndex: machine.dac.set_write_index(value); break;
         case kDacReadIndex: machine.dac.set_read_index(value); break;
@@ -156,6 +171,7 @@ void outportb(std::uint16_t port, std::uint8_t value) {
 }
 
 std::uint8_t inportb(std::uint16_t port) {
+    if (dac_port(port)) ++counting::work.port_reads;
     if (port == kDacData) return machine.dac.read_data();
     return 0xFF;
 }
@@ -174,6 +190,7 @@ static void set_mode(int mode) {
 
 void intr(int interrupt, Regs* regs) {
     if (interrupt != 0x10 || regs == nullptr) return;
+    ++counting::work.bios_calls;
     if (regs->ax == 0x1A00) {
         regs->set_al(0x1A);
         regs->bx = 0x0008;
@@ -284,6 +301,8 @@ void reset() {
     machine.pushed_back = -1;
     machine.rand_state = 1;
     machine.frames = 0;
+    counting::work = Counts{};
+    counting::library_depth = 0;
     host = nullptr;
 }
 

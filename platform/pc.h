@@ -244,6 +244,24 @@ std::size_t keys_waiting();
 // The number of kbhit calls so far.
 std::uint64_t frame_count();
 
+// The work the running program has done since the machine was reset: what a frame of it
+// costs, counted exactly. The DAC ports and the BIOS are counted in every build. Video
+// memory and the library calls are counted only by a counted build of the program (see
+// counted_build()), where its own code and the drawing libraries' are compiled to report
+// every load, store and block copy they make; elsewhere they stay 0.
+struct Counts {
+    std::uint64_t video_written = 0;  // bytes stored to video memory, each store counted
+    std::uint64_t video_read = 0;     // bytes loaded from video memory
+    std::uint64_t port_writes = 0;    // outportb to 3C7h, 3C8h or 3C9h
+    std::uint64_t port_reads = 0;     // inportb from 3C7h, 3C8h or 3C9h
+    std::uint64_t bios_calls = 0;     // intr(0x10, ...)
+    std::uint64_t library_calls = 0;  // the program's calls of the drawing libraries' public functions
+};
+// The counts so far (reset() sets them to 0).
+const Counts& counts();
+// True in a counted build, whose video memory and library calls are counted.
+bool counted_build();
+
 // Where programs find their data files: the path the host chooses for name (name itself
 // with no host attached).
 std::string data_path(const char* name);

@@ -3,9 +3,12 @@
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 
@@ -135,6 +138,18 @@ std::string executable_directory() {
     return ec ? std::string() : exe.parent_path().string();
 }
 
+// A run that counts its work is the counted build's, beside this executable with
+// "-counted" after its name: the run goes on there, with the same command line. Returns
+// only when it cannot, with the message.
+std::string hand_to_counted_build(char** argv) {
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "cannot count: where this program is cannot be found (" + ec.message() + ")";
+    const std::string counted = exe.string() + "-counted";
+    ::execv(counted.c_str(), argv);
+    return "cannot count: no counted build of the program (" + counted + ": " + std::strerror(errno) + ")";
+}
+
 }  // namespace
 
 namespace {
@@ -149,6 +164,10 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     if (options.help || options.help_markdown) {
         print_out(options.help ? usage(name) : options_markdown());
         return 0;
+    }
+    if (counting(options) && !pc::counted_build()) {
+        print_message(name, hand_to_counted_build(argv));
+        return 2;
     }
     Replay replay;
     if (!options.replay.empty() && !load_replay(options, name, replay, error)) {

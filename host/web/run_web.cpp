@@ -73,7 +73,9 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
         print_out(options.help ? usage(name, HostFamily{true, page}) : options_markdown());
         return 0;
     }
-    if (!page && !options.headless)
+    if (counting(options) && !pc::counted_build())
+        error = std::string("cannot count: this is not the counted module (") + name + "-counted.js counts)";
+    else if (!page && !options.headless)
         error = "there is no page to draw on under node: add --headless with --keys or --frames";
     if (!error.empty()) return refuse(name, error, 2);
     Replay replay;

@@ -68,18 +68,12 @@ void draw_and_move_sprites() {
     }
 }
 
-// The loop is compiled twice where the compiler can choose at load time: with 32-byte
-// vector moves for processors that have them, and plainly for the rest. Either way it is
-// the same copy, front to back; only the width of the machine's moves differs. (Not under
-// the thread sanitizer: the load-time choice runs before its runtime is up.)
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+// The page goes as one block copy, the machine's fastest form of it (a vector copy
+// natively, memory.copy in the browser), front to back as the routine reads.
 void copypage(kro::block source, kro::block dest) {
     const std::uint8_t* from = source ? source + 4 : pc::video_memory();
     std::uint8_t* to = dest ? dest + 4 : pc::video_memory();
-    // Four-byte moves through memcpy: the pages carry no alignment or type of their own.
-    for (int unit = 0; unit < pc::kVideoBytes / 4; ++unit, from += 4, to += 4) std::memcpy(to, from, 4);
+    std::memcpy(to, from, pc::kVideoBytes);
 }
 
 void main() {

@@ -543,6 +543,7 @@ std::vector<std::string> sample_of(const host::OptionRow& row) {
             words.push_back(std::string("out") + row.name + (row.extension ? row.extension : ""));
             break;
         case host::Kind::input: words.push_back("x.keys"); break;
+        case host::Kind::bus: words.push_back("isa16"); break;
         case host::Kind::text:
         case host::Kind::directory: words.push_back("a b"); break;
         default: words.push_back("5"); break;  // a number every other kind takes

@@ -130,6 +130,8 @@ def copyscreen(x1, y1, x2, y2, source, destx, desty, dest):
             dest[dst:dst + w] = source[src:src + w]
             src += 320
             dst += 320
+        return w * h
+    return 0
 
 
 class Sprite:
@@ -178,23 +180,37 @@ def step(s, images, refresh_size):
         s.dy = 4
 
 
+# What a counted run counts a frame (--record-counts): the frame, the bytes written to and read
+# from video memory, the DAC port writes and reads, the BIOS calls and the library calls. The
+# first frame also holds the start: mode 13h (one BIOS call and one library call), the
+# palette (one index and 768 data writes), the picture put on the screen (64000 bytes) and
+# taken from it into the work screen (64000 read). Its library calls ("*") are not modelled:
+# they depend on the data checks' own calls.
+def start_row(written):
+    return [1, 64000 + written, 64000, 769, 0, 1, "*"]
+
+
 def fullpage(frames, data_dir):
     images, background, video, work, objects, dac = start(data_dir)
-    for _ in range(frames):
+    rows = []
+    for frame in range(1, frames + 1):
         work[:] = background
         for s in objects:
             step(s, images, False)
             putblock(work, s.x, s.y, images[s.num], 1)
         video[:] = work
-    return bytes(video) + dac
+        # The page copied to video memory; the work screen set, a put per sprite.
+        rows.append(start_row(64000) if frame == 1 else [frame, 64000, 0, 0, 0, 0, 1 + len(objects)])
+    return bytes(video) + dac, rows
 
 
 def dirtyrect(frames, data_dir):
     images, background, video, work, objects, dac = start(data_dir)
+    rows = []
     for s in objects:
         s.ox, s.oy = s.x, s.y
         s.ox2, s.oy2 = s.x + s.width - 1, s.y + s.height - 1
-    for _ in range(frames):
+    for frame in range(1, frames + 1):
         for s in objects:
             left = min(max(s.ox, 0), 319)
             top = min(max(s.oy, 0), 199)
@@ -202,18 +218,31 @@ def dirtyrect(frames, data_dir):
         for s in objects:
             step(s, images, True)
             putblock(work, s.x, s.y, images[s.num], 1)
+        written = 0
         for s in objects:
             x2, y2 = s.x + s.width - 1, s.y + s.height - 1
             # The union of the new and the old rectangle, its edges pulled onto the screen.
             rx, ry, rx2, ry2 = min(s.x, s.ox), min(s.y, s.oy), max(x2, s.ox2), max(y2, s.oy2)
             rx, ry, rx2, ry2 = max(rx, 0), max(ry, 0), min(rx2, 319), min(ry2, 199)
-            copyscreen(rx, ry, rx2, ry2, work, rx, ry, video)
+            written += copyscreen(rx, ry, rx2, ry2, work, rx, ry, video)
             s.ox, s.oy, s.ox2, s.oy2 = s.x, s.y, x2, y2
-    return bytes(video) + dac
+        # The work screen set twice, an erase and a copy per sprite, its size read (width,
+        # height) and its put.
+        calls = 2 + len(objects) * 5
+        rows.append(start_row(written) if frame == 1 else [frame, written, 0, 0, 0, 0, calls])
+    return bytes(video) + dac, rows
 
 
 if __name__ == "__main__":
-    program, frames, data_dir, out = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
-    dump = {"fullpage": fullpage, "dirtyrect": dirtyrect}[program](frames, data_dir)
+    # reference.py PROGRAM FRAMES DATA OUT: the dump after FRAMES frames;
+    # reference.py --counts PROGRAM FRAMES DATA OUT: the counts of each frame, as CSV.
+    counts = sys.argv[1] == "--counts"
+    program, frames, data_dir, out = sys.argv[1 + counts], int(sys.argv[2 + counts]), sys.argv[3 + counts], sys.argv[4 + counts]
+    dump, rows = {"fullpage": fullpage, "dirtyrect": dirtyrect}[program](frames, data_dir)
     with open(out, "wb") as f:
-        f.write(dump)
+        if counts:
+            lines = ["frame,video_written,video_read,port_writes,port_reads,bios_calls,library_calls"]
+            lines += [",".join(str(v) for v in row) for row in rows]
+            f.write(("\n".join(lines) + "\n").encode())
+        else:
+            f.write(dump)
