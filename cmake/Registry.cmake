@@ -1,22 +1,27 @@
 # The registry of programs (programs/registry.json): one row per program, from which the
-# build, the site, the scripts and the web build's ASYNCIFY list take their lists.
+# build, the site, the scripts, the tests and the web build's ASYNCIFY list take their lists.
+# The top-level CMakeLists.txt reads it once, for every directory of the build.
 #
 # mode13_read_registry(FILE ROOT) sets, in the caller's scope:
 #   MODE13_PROGRAMS                  the names, in the registry's order
 #   MODE13_PROGRAM_<NAME>_DIR        its folder, relative to ROOT
 #   MODE13_PROGRAM_<NAME>_LIBRARIES  what its module links
 #   MODE13_PROGRAM_<NAME>_<FIELD>    DATA, PACE, BENCH_FRAMES, PHASES, ASYNC, SUMMARY, WATCH,
-#                                    GALLERY_KEYS, GALLERY_EVERY, GALLERY_FPS
+#                                    HOW, KEYS, GALLERY_KEYS, GALLERY_EVERY, GALLERY_FPS,
+#                                    TEST_KEYS_SHORT, TEST_KEYS_LONG
+#   MODE13_PROGRAM_<NAME>_ROW        the row itself (JSON), for mode13_write_program_table
 # A row with a field missing or of the wrong kind, or naming a folder that does not exist,
 # stops with one line naming the row.
 #
-# mode13_write_program_table(OUT): the same as one line a program for the scripts, the
-# fields separated by tabs, an empty list as "-":
-#   name dir pace bench_frames phases data summary watch gallery_keys gallery_every gallery_fps
-# (phases: how many; data: the files, separated by commas).
+# mode13_write_program_table(OUT FIELD...): one line a program, in the registry's order, with
+# the fields asked for, by name, separated by tabs. A field is a row's key ("pace"), a key
+# within one ("gallery.keys"), or a list's key and ".length" ("phases.length": how many); a
+# list is its items separated by commas, an empty one "-". So a script names what it reads,
+# and a field added to the rows shifts nothing. A name that is no row's field stops with one
+# line.
 #
-# As a script (cmake -DOUT=FILE -P cmake/Registry.cmake) it writes that table to FILE
-# (default: standard output) from the registry beside it, without a build.
+# As a script, cmake -DFIELDS="name pace watch" [-DOUT=FILE] -P cmake/Registry.cmake writes
+# that table to FILE (default: standard output) from the registry beside it, without a build.
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.20)
@@ -83,7 +88,7 @@ function(mode13_read_registry path root)
       string(TOUPPER ${key} key)
       set(MODE13_PROGRAM_${name}_${key} "${value}" PARENT_SCOPE)
     endforeach()
-    foreach(field dir summary watch how keys gallery.keys)
+    foreach(field dir summary watch how keys gallery.keys test_keys.short test_keys.long)
       string(REPLACE "." ";" path ${field})
       string(JSON value ERROR_VARIABLE err GET "${row}" ${path})
       if(err OR value STREQUAL "" OR value MATCHES "[\t\n]")
@@ -99,6 +104,7 @@ function(mode13_read_registry path root)
     if(NOT IS_DIRECTORY "${root}/${dir}")
       _mode13_stop("${file}: ${name} names ${dir}, which is not a folder")
     endif()
+    set(MODE13_PROGRAM_${name}_ROW "${row}" PARENT_SCOPE)
     list(APPEND names ${name})
   endforeach()
   set(MODE13_PROGRAMS "${names}" PARENT_SCOPE)
@@ -120,16 +126,42 @@ function(mode13_check_program_folders root file)
 endfunction()
 
 function(mode13_write_program_table out)
+  if(NOT ARGN)
+    _mode13_stop("the registry's table needs the fields to write (FIELDS=\"name pace ...\")")
+  endif()
   set(table "")
   foreach(name ${MODE13_PROGRAMS})
-    set(p MODE13_PROGRAM_${name})
-    list(LENGTH ${p}_PHASES phases)
-    list(JOIN ${p}_DATA "," data)
-    if(data STREQUAL "")
-      set(data "-")
-    endif()
-    string(APPEND table "${name}\t${${p}_DIR}\t${${p}_PACE}\t${${p}_BENCH_FRAMES}\t${phases}\t${data}\t"
-           "${${p}_SUMMARY}\t${${p}_WATCH}\t${${p}_GALLERY_KEYS}\t${${p}_GALLERY_EVERY}\t${${p}_GALLERY_FPS}\n")
+    set(row "${MODE13_PROGRAM_${name}_ROW}")
+    set(line "")
+    set(sep "")
+    foreach(field ${ARGN})
+      set(length OFF)
+      set(key "${field}")
+      if(key MATCHES "^(.+)\\.length$")
+        set(length ON)
+        set(key "${CMAKE_MATCH_1}")
+      endif()
+      string(REPLACE "." ";" path "${key}")
+      string(JSON type ERROR_VARIABLE err TYPE "${row}" ${path})
+      if(err OR (length AND NOT type STREQUAL "ARRAY") OR type STREQUAL "OBJECT")
+        _mode13_stop("the registry's rows have no text, number or list \"${field}\" (${name}'s row)")
+      endif()
+      if(length)
+        string(JSON value LENGTH "${row}" ${path})
+      elseif(type STREQUAL "ARRAY")
+        string(JSON items GET "${row}" ${path})
+        _mode13_json_list(value "${items}")
+        list(JOIN value "," value)
+        if(value STREQUAL "")
+          set(value "-")
+        endif()
+      else()
+        string(JSON value GET "${row}" ${path})
+      endif()
+      string(APPEND line "${sep}${value}")
+      set(sep "\t")
+    endforeach()
+    string(APPEND table "${line}\n")
   endforeach()
   file(WRITE "${out}" "${table}")
 endfunction()
@@ -140,5 +172,6 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   if(NOT OUT)
     set(OUT /dev/stdout)
   endif()
-  mode13_write_program_table("${OUT}")
+  separate_arguments(_fields UNIX_COMMAND "${FIELDS}")
+  mode13_write_program_table("${OUT}" ${_fields})
 endif()

@@ -7,7 +7,7 @@ set -eu
 cmake=$1; src=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-"$cmake" -P "$src/cmake/Registry.cmake" >"$tmp/programs.tsv"
+"$cmake" -DFIELDS="name pace watch" -P "$src/cmake/Registry.cmake" >"$tmp/programs.tsv"
 first=$(sed -n 1p "$tmp/programs.tsv" | cut -f1)
 second=$(sed -n 2p "$tmp/programs.tsv" | cut -f1)
 mkdir "$tmp/bin"
@@ -31,7 +31,7 @@ printf 'run %s\nrun %s\n' "$first" "$second" | cmp -s - "$tmp/order" ||
   { echo "ran, in this order (want $first, then $second, then nothing):"; cat "$tmp/order"; exit 1; }
 for name in "$first" "$second"; do
   row=$(awk -F '\t' -v n="$name" '$1 == n' "$tmp/programs.tsv")
-  pace=$(echo "$row" | cut -f3); watch=$(echo "$row" | cut -f8)
+  pace=$(echo "$row" | cut -f2); watch=$(echo "$row" | cut -f3)
   sed -n "/^run $name\$/,/^run /p" "$tmp/runs" >"$tmp/args"
   grep -qx -- "$pace" "$tmp/args" && grep -qx -- "--fps" "$tmp/args" || { echo "$name not run at --fps $pace"; exit 1; }
   grep -qxF -- "$watch" "$tmp/args" || { echo "$name's caption is not its what-to-watch line"; cat "$tmp/args"; exit 1; }

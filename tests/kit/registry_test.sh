@@ -8,7 +8,7 @@ cmake=$1; src=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-names=$("$cmake" -P "$src/cmake/Registry.cmake" | cut -f1)
+names=$("$cmake" -DFIELDS=name -P "$src/cmake/Registry.cmake")
 readme=$(sed -n '/^## The programs/,/^## /s/^| `\([a-z0-9]*\)` |.*/\1/p' "$src/README.md")
 [ "$names" = "$readme" ] || { echo "README's table of programs is not the registry's list:"; echo "$readme"; exit 1; }
 
@@ -30,7 +30,7 @@ json.dump(reg, open(sys.argv[1], "w"), indent=2)
 PY
 configure || { cat "$tmp/log"; exit 1; }
 "$cmake" --build "$tmp/build" --target help | grep -x '\.\.\. newprogram' >/dev/null || { echo "no target newprogram"; exit 1; }
-"$cmake" -P "$tree/cmake/Registry.cmake" | grep -q '^newprogram	examples/newprogram	' ||
+"$cmake" -DFIELDS="name dir" -P "$tree/cmake/Registry.cmake" | grep -qx 'newprogram	examples/newprogram' ||
   { echo "newprogram is not in the scripts' table"; exit 1; }
 
 # The same row, its folder gone.
@@ -43,4 +43,22 @@ mv "$tmp/moved-away" "$tree/examples/stray"
 cp "$src/programs/registry.json" "$tree/programs/registry.json"
 if configure; then echo "configured with a folder that has no row"; exit 1; fi
 grep -q 'examples/stray has no row in programs/registry.json' "$tmp/log" || { cat "$tmp/log"; exit 1; }
+
+# The scripts read the table by the fields' names: a field put first in every row shifts
+# none of them, and a field that no row has stops with a line naming it.
+fields="name dir pace bench_frames phases.length data summary watch gallery.keys gallery.every gallery.gif_fps"
+"$cmake" -DFIELDS="$fields" -P "$src/cmake/Registry.cmake" >"$tmp/before.tsv"
+python3 - "$tree/programs/registry.json" <<'PY'
+import json, sys
+reg = json.load(open(sys.argv[1]))
+reg["programs"] = [dict({"added": "a new field\twith a tab"}, **row) for row in reg["programs"]]
+json.dump(reg, open(sys.argv[1], "w"), indent=2)
+PY
+"$cmake" -DFIELDS="$fields" -P "$tree/cmake/Registry.cmake" >"$tmp/after.tsv"
+cmp -s "$tmp/before.tsv" "$tmp/after.tsv" || { echo "a new field shifted the table:"; diff "$tmp/before.tsv" "$tmp/after.tsv"; exit 1; }
+[ "$(wc -l <"$tmp/after.tsv")" -eq "$(echo "$names" | wc -l)" ] || { echo "the table has not one line a program"; exit 1; }
+if "$cmake" -DFIELDS="name nosuch" -P "$tree/cmake/Registry.cmake" >/dev/null 2>"$tmp/err"; then
+  echo "the table was written with a field no row has"; exit 1
+fi
+grep -q 'no text, number or list "nosuch"' "$tmp/err" || { cat "$tmp/err"; exit 1; }
 echo "the registry is the one list of programs"

@@ -17,8 +17,7 @@ done
 
 clock=1000000000
 # name and the keys of its gallery run, from the registry.
-"$cmake" -DOUT="$tmp/programs.tsv" -P "$source_dir/cmake/Registry.cmake"
-runs=$(awk -F '\t' '{ print $1 ":" $9 }' "$tmp/programs.tsv")
+runs=$("$cmake" -DFIELDS="name gallery.keys" -P "$source_dir/cmake/Registry.cmake" | tr '\t' :)
 
 check() {
   prefix=$1

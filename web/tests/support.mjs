@@ -13,13 +13,13 @@ export const nativeBin = path.resolve(process.env.MODE13_NATIVE_BIN || path.join
 export const nativeData = path.resolve(process.env.MODE13_NATIVE_DATA || path.join(root, 'build/data'));
 export const CLOCK = 1000000000;
 
-// Each program at a short run and a longer one (the keys end it: twirl takes one per effect).
-export const CASES = [
-  ['shadeline1', '3', '400'], ['shadeline2', '3', '400'], ['shadeline3', '3', '400'],
-  ['flatpoly', '3', '1500'], ['gouraud', '3', '1500'], ['gouraudclip', '3', '1500'],
-  ['twirl', '2,4,6,8', '320,560,632,710'], ['pyramid', '3', '400'],
-  ['fullpage', '3', '700'], ['dirtyrect', '3', '700'], ['palettecycle', '3', '300'],
-].flatMap(([name, short, long]) => [{name, keys: short, run: 'short'}, {name, keys: long, run: 'long'}]);
+// The programs, one row each in the registry.
+export const registry = JSON.parse(fs.readFileSync(path.join(root, 'programs/registry.json'), 'utf8'));
+
+// Each program at a short run and a longer one, with the keys of its row's "test_keys" (the
+// keys end it: twirl takes one per effect).
+export const CASES = registry.programs.flatMap(({name, test_keys: keys}) =>
+  [{name, keys: keys.short, run: 'short'}, {name, keys: keys.long, run: 'long'}]);
 
 export const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'mode13-web-'));
 
