@@ -15,10 +15,13 @@
 
 namespace host {
 
-// The speed steps of the window's keys: halving stops at kMinFps; doubling past kMaxFps
-// is unlimited (0).
+// The speed steps of every host (a window's F9/F10, the page's Slower/Faster): each step
+// divides or multiplies the pace by kPaceFactor; slower stops at kMinFps, faster past
+// kMaxFps is unlimited (0), and slower from unlimited is kMaxFps. The web build writes
+// these three for the page's JavaScript (web/pace-steps.js.in), with the rule below.
 inline constexpr double kMinFps = 1;
 inline constexpr double kMaxFps = 10000;
+inline constexpr double kPaceFactor = 2;
 // The pace one step slower and one step faster than fps (0: unlimited).
 double slower_pace(double fps);
 double faster_pace(double fps);

@@ -7,9 +7,10 @@
 'use strict';
 
 (function() {
-  // The speed steps: halving stops at 1, doubling past 10000 is unlimited (0). The pace
-  // starts at the program's watching pace from programs.json unless fps= says otherwise.
-  var DEFAULT_FPS = 70, MIN_FPS = 1, MAX_FPS = 10000;
+  // The speed steps are the hosts' own (pace-steps.js, made from the host's constants). The
+  // pace starts at the program's watching pace from programs.json unless fps= says otherwise.
+  var steps = window.mode13PaceSteps;
+  var DEFAULT_FPS = steps.window;
 
   var $ = function(id) { return document.getElementById(id); };
   var canvas = $('canvas');
@@ -45,16 +46,22 @@
     $('status').className = error ? 'error' : '';
   }
 
-  // The pace to show and keep; a value the host refuses is reported by the program.
+  // The pace to show and keep (the page's alone: the module is given none); fpsRefused()
+  // says why the URL's fps= cannot be one.
   function parseFps(text) {
     var f = Number(text);
-    return text !== null && text !== '' && isFinite(f) && f >= 0 ? f : (info && info.pace) || DEFAULT_FPS;
+    return text !== null && text !== '' && steps.valid(f) ? f : (info && info.pace) || DEFAULT_FPS;
+  }
+  function fpsRefused() {
+    var text = params.get('fps');
+    if (text === null || (text !== '' && steps.valid(Number(text)))) return null;
+    return 'fps=' + text + ': the pace is 0 (unlimited) or ' + steps.min + ' to ' + steps.max + ' frames/s';
   }
 
   // The host options of the URL, as the native executable takes them.
   function hostArguments() {
     var args = ['--data', '/data'];
-    ['keys', 'frames', 'clock', 'fps'].forEach(function(k) {
+    ['keys', 'frames', 'clock'].forEach(function(k) {
       var v = params.get(k);
       if (v !== null) args.push('--' + k, v);
     });
@@ -129,8 +136,7 @@
 
   // --- Pace, pause, step ----------------------------------------------------------------------
   var currentFps = DEFAULT_FPS;
-  function slower(f) { return f <= 0 ? MAX_FPS : Math.max(MIN_FPS, f / 2); }
-  function faster(f) { return f <= 0 ? 0 : (f * 2 > MAX_FPS ? 0 : f * 2); }
+  var slower = steps.slower, faster = steps.faster;
   function setFps(f) {
     currentFps = f;
     if (page) page.fps = f;
@@ -348,6 +354,17 @@
       module: null, base: how.base === undefined ? null : how.base, branched: false, known: how.known || 0,
       stopAt: how.stopAt || 0, errors: errors, done: finished, finalLog: null, onPaused: [],
       onStart: [], seekStart: performance.now(),
+    };
+    // What the module sees of it (web/page-contract.js).
+    mine.hooks = window.mode13PageContract.pageHooks({
+      fps: function() { return mine.fps; },
+      paused: function() { return mine.paused; },
+      cancelled: function() { return mine.cancelled; },
+      takeStep: function() {
+        if (mine.steps === 0) return false;
+        mine.steps--;
+        return true;
+      },
       takeKey: function() { return mine.keys.length ? mine.keys.shift() : -1; },
       draw: function(rgba, pixels, dac, frame) { draw(mine, rgba, pixels, dac, frame); },
       // The program's own time (waits, yields and drawing left out) for the frames it ran
@@ -392,7 +409,7 @@
         showControls();
         resolve({status: status, dump: dump});
       },
-    };
+    });
     // Ends this run as broken, with the error's text.
     mine.broke = function(text) {
       if (mine.ended) return;
@@ -435,7 +452,7 @@
       canvas.focus();
       return startInstance(got, mine.trial.replay, fail, function(module) { mine.module = module; }, {
         arguments: args,
-        page: mine,
+        page: mine.hooks,
         print: function(line) { console.log(line); },
         printErr: function(line) {
           line = inUrlTerms(line);
@@ -486,25 +503,29 @@
   var TRIAL_BURST = 50, TRIAL_EVERY = 2000, TRIAL_FIRST = 300;
   var trial = null;
   function startTrial(owner) {
-    var t = trial = {
-      owner: owner, keys: [], fps: 0, paused: true, steps: 0, cancelled: false, ended: false,
-      frames: 0, ms: 0,
+    var t = trial = {owner: owner, keys: [], paused: true, cancelled: false, ended: false, frames: 0, ms: 0};
+    var nothing = function() {};
+    t.hooks = window.mode13PageContract.pageHooks({
+      fps: function() { return 0; },
+      paused: function() { return t.paused; },
+      cancelled: function() { return t.cancelled; },
+      takeStep: function() { return false; },
       takeKey: function() { return t.keys.length ? t.keys.shift() : -1; },
-      draw: function() {},
+      draw: nothing,
       soon: function(f) { soonQueue.push(f); channel.port2.postMessage(0); },
       work: function(frames, ms) {
         t.frames += frames;
         t.ms += ms;
       },
-      progress: function() {},
-      reached: function() {},
+      progress: nothing,
+      reached: nothing,
       finished: function() { t.ended = true; },
-    };
+    });
     var how = owner.trial;
     Promise.all([loadModule(), how.data, compileModule()]).then(function(got) {
       if (t.cancelled) return;
       return startInstance(got, how.replay, function() { t.ended = true; }, null,
-          {arguments: how.args, page: t, print: function() {}, printErr: function() {}});
+          {arguments: how.args, page: t.hooks, print: function() {}, printErr: function() {}});
     }).catch(function() { t.ended = true; });
   }
   function trialBurst() {
@@ -733,6 +754,13 @@
 
   // The first run: the log of a link when the URL's fragment holds one, else the URL's options.
   function startFromUrl() {
+    var refused = fpsRefused();
+    if (refused) {
+      setStatus(refused, true);
+      api.finished = Promise.resolve({status: 2, dump: null});
+      settleFirst(api.finished);
+      return;
+    }
     keylink.fromFragment(location.hash, name).then(function(got) {
       if (!got) start();
       else start({replay: got.text, stopAt: got.at, base: got.text});

@@ -1,4 +1,6 @@
-// The page hooks, as JavaScript that runs in the page (web/play.js installs Module.page).
+// The page as JavaScript sees it: Module.page, the object the page builds through
+// web/page-contract.js. Every hook called here is one of that file's, and each of its
+// hooks is called here (web/tests/contract.test.mjs checks both).
 #include "page.h"
 
 #include <emscripten.h>
@@ -12,30 +14,23 @@ EM_JS(void, js_page_draw, (const std::uint8_t* rgba, const std::uint8_t* pixels,
                               HEAPU8.subarray(dac, dac + 768), frame);
       });
 
-EM_JS(int, js_page_take_key, (), { return Module['page'].takeKey(); });
+EM_JS(int, js_page_takeKey, (), { return Module['page'].takeKey(); });
 
-EM_JS(double, js_page_fps, (), { return Module['page'].fps; });
+EM_JS(double, js_page_fps, (), { return Module['page'].fps(); });
 
-EM_JS(int, js_page_paused, (), { return Module['page'].paused ? 1 : 0; });
+EM_JS(int, js_page_paused, (), { return Module['page'].paused() ? 1 : 0; });
 
-EM_JS(int, js_page_take_step, (), {
-    var page = Module['page'];
-    if (page.steps > 0) {
-        page.steps--;
-        return 1;
-    }
-    return 0;
-});
+EM_JS(int, js_page_takeStep, (), { return Module['page'].takeStep() ? 1 : 0; });
 
 // Listed in ASYNCIFY_IMPORTS: the one call that unwinds the program's stack. A timer
-// wakes it when the time is ahead; otherwise a message (setTimeout(0) would be clamped
-// to 4 ms once timers nest). A run the page has cancelled (replaced by a seek) is
+// wakes it when the time is ahead; otherwise the page's soon() (setTimeout(0) would be
+// clamped to 4 ms once timers nest). A run the page has cancelled (replaced by a seek) is
 // never woken again.
 EM_JS(void, js_page_yield, (double wake_at), {
     Asyncify.handleSleep(function(wakeUp) {
         var page = Module['page'];
         var wake = function() {
-            if (!page.cancelled) wakeUp();
+            if (!page.cancelled()) wakeUp();
         };
         var wait = wake_at - performance.now();
         if (wait > 0) setTimeout(wake, wait);
@@ -45,34 +40,44 @@ EM_JS(void, js_page_yield, (double wake_at), {
 
 EM_JS(double, js_page_now, (), { return performance.now(); });
 
-EM_JS(void, js_page_work, (double frames, double ms), {
-    if (Module['page'].work) Module['page'].work(frames, ms);
-});
+EM_JS(void, js_page_work, (double frames, double ms), { Module['page'].work(frames, ms); });
+
+EM_JS(void, js_page_progress, (double frame), { Module['page'].progress(frame); });
+
+EM_JS(void, js_page_reached, (double frame), { Module['page'].reached(frame); });
 
 EM_JS(void, js_page_finished, (int status, const std::uint8_t* dump, int size),
       { Module['page'].finished(status, HEAPU8.slice(dump, dump + size)); });
 
 namespace host::web {
 
-bool page_present() { return js_page_present() != 0; }
-void page_draw(const std::uint8_t* rgba, const std::uint8_t* pixels, const std::uint8_t* dac, std::uint64_t frame) {
-    js_page_draw(rgba, pixels, dac, static_cast<double>(frame));
-}
-int page_take_key() { return js_page_take_key(); }
-double page_fps() { return js_page_fps(); }
-bool page_paused() { return js_page_paused() != 0; }
-bool page_take_step() { return js_page_take_step() != 0; }
 namespace {
-std::uint64_t yields = 0;
+
+class BrowserPage final : public Page {
+public:
+    void draw(const std::uint8_t* rgba, const std::uint8_t* pixels, const std::uint8_t* dac,
+              std::uint64_t frame) override {
+        js_page_draw(rgba, pixels, dac, static_cast<double>(frame));
+    }
+    int take_key() override { return js_page_takeKey(); }
+    double fps() override { return js_page_fps(); }
+    bool paused() override { return js_page_paused() != 0; }
+    bool take_step() override { return js_page_takeStep() != 0; }
+    void yield(double wake_at) override { js_page_yield(wake_at); }
+    double now() override { return js_page_now(); }
+    void work(double frames, double ms) override { js_page_work(frames, ms); }
+    void progress(std::uint64_t frame) override { js_page_progress(static_cast<double>(frame)); }
+    void reached(std::uint64_t frame) override { js_page_reached(static_cast<double>(frame)); }
+    void finished(int status, const std::uint8_t* dump, int size) override { js_page_finished(status, dump, size); }
+};
+
 }  // namespace
 
-void page_yield(double wake_at) {
-    js_page_yield(wake_at);
-    ++yields;
+bool page_present() { return js_page_present() != 0; }
+
+Page& page_hooks() {
+    static BrowserPage page;
+    return page;
 }
-std::uint64_t page_yields() { return yields; }
-double page_now() { return js_page_now(); }
-void page_work(double frames, double ms) { js_page_work(frames, ms); }
-void page_finished(int status, const std::uint8_t* dump, int size) { js_page_finished(status, dump, size); }
 
 }  // namespace host::web

@@ -1,57 +1,60 @@
 // The browser backend: the program runs on the page's thread and, at its kbhit calls,
 // gives the thread back to the browser about once per display refresh, or at each
-// frame's deadline when paced. Drawing goes through the host's one DAC conversion.
+// frame's deadline when paced. The pace is kept by the host's one Pacer, whose wait on
+// the page is a yield; Pause and Step are the page's.
 #pragma once
 
 #include <cstdint>
 
 #include "backend.h"
-#include "clock_stride.h"
+#include "canvas.h"
+#include "input.h"
+#include "pace.h"
+#include "page_yield.h"
 
 namespace host::web {
 
-class PageBackend : public host::Backend, public host::Input {
+// The pacer's clock on the page: the page's milliseconds as the steady clock's time points.
+host::PaceClock::time_point page_time(double ms);
+double page_ms(host::PaceClock::time_point t);
+
+class PageBackend : public host::Backend {
 public:
-    // script: the options' keys, given before the page's (null: none).
-    explicit PageBackend(host::Input* script = nullptr) : script_(script) {}
+    PageBackend(PageYield& yield, Canvas& canvas);
     void execute(void (*body)()) override { body(); }
     // Pauses, paces and draws.
     void frame(const host::Frame& frame) override;
-    host::Input* input() override { return this; }
-    // The script's keys, then the page's.
-    void at_kbhit(std::uint64_t n, host::KeyQueue& queue) override;
-    // The script's key, or else shows the current frame and yields until the page queues a key.
-    bool at_getch(std::uint64_t n, host::KeyQueue& queue) override;
     void mode_changed(int) override {}
-    // Draws frame on the canvas now (the final frame, once the run has ended).
-    void show(const host::Frame& frame) { draw(frame); }
+
+    // The pace the deadlines count in now (frames per second, 0: unlimited).
+    double pace() const { return control_.fps(); }
 
 private:
-    void take_keys(host::KeyQueue& queue);
-    void look_at_page();
-    void draw(const host::Frame& frame);
-    void yield_until(double wake_at);
+    // Draws the frame being shown (once) and yields until wake_at; the pace then follows the page's.
+    void show_and_yield(double wake_at);
 
+    PageYield& yield_;
+    Canvas& canvas_;
+    host::PaceControl control_;
+    host::Pacer pacer_;
+    bool begun_ = false;
+    const host::Frame* current_ = nullptr;  // the frame of the kbhit in progress
+    std::uint64_t drawn_ = ~std::uint64_t{0};
+};
+
+// The page's keys: those it queued before the last yield, at each kbhit. A getch with none
+// waiting shows the current frame and yields until the page queues one.
+class PageKeys : public host::Input {
+public:
+    // script: the keys of the options or a replay, given before the page's (null: none).
+    PageKeys(PageYield& yield, Canvas& canvas, host::Input* script) : yield_(yield), canvas_(canvas), script_(script) {}
+    void at_kbhit(std::uint64_t n, host::KeyQueue& queue) override;
+    bool at_getch(std::uint64_t n, host::KeyQueue& queue) override;
+
+private:
+    PageYield& yield_;
+    Canvas& canvas_;
     host::Input* script_;
-    std::uint8_t rgba_[pc::kVideoBytes * 4]{};
-    std::uint32_t colors_[256]{};    // r g b a in memory order
-    std::uint8_t dac_bytes_[768]{};  // the DAC as a dump stores it
-    std::uint64_t dac_version_ = 0;
-    // What the page asked for when it last had the thread: its handlers run only while
-    // the program yields, so nothing here (nor its key queue) changes between two yields.
-    bool looked_ = false;
-    bool keys_due_ = true;  // a yield since the page's keys were last taken
-    bool paused_ = false;
-    double page_fps_ = 0;
-    double fps_ = -1;       // the pace the deadlines below count in
-    double base_time_ = 0;  // the pace's origin: frame base_frame_ at base_time_
-    std::uint64_t base_frame_ = 0;
-    double last_yield_ = 0;
-    ClockStride stride_;
-    // The program's own time since the page last heard it (the waits left out).
-    double resumed_ = 0;
-    double busy_ = 0;
-    std::uint64_t busy_frames_ = 0;
 };
 
 }  // namespace host::web

@@ -1,31 +1,9 @@
 #include "page_replay.h"
 
-#include <emscripten.h>
-
-#include "page.h"
-
-// Outside any namespace: EM_JS defines C functions, imported by these names.
-EM_JS(int, js_page_keys_waiting, (), { return Module['page'].keys.length > 0 ? 1 : 0; });
-
-EM_JS(void, js_page_progress, (double frame), { Module['page'].progress(frame); });
-
-EM_JS(void, js_page_reached, (double frame), { Module['page'].reached(frame); });
-
 namespace host::web {
 
-namespace {
-
-// While going to a frame unseen, the browser still gets the thread this often
-// (milliseconds).
-constexpr double kYieldEvery = 16;
-
-}  // namespace
-
 bool BranchingReplay::branched() {
-    if (!live_ && page_yields() != looked_at_) {
-        looked_at_ = page_yields();
-        live_ = js_page_keys_waiting() != 0;
-    }
+    if (!live_) live_ = yield_.keys_waiting();
     return live_;
 }
 
@@ -57,17 +35,16 @@ bool BranchingReplay::at_getch(std::uint64_t n, host::KeyQueue& queue) {
 
 void ReplayPage::frame(const host::Frame& frame) {
     if (frame.number < stop_at_) {
-        if (!stride_.due()) return;
-        double now = page_now();
-        stride_.looked(now);
-        if (now - last_yield_ >= kYieldEvery) {
-            js_page_progress(static_cast<double>(frame.number));
-            page_yield(0);
-            last_yield_ = page_now();
+        if (yield_.due_unpaced()) {
+            yield_.page().progress(frame.number);
+            yield_.until(0, frame.number);
         }
         return;
     }
-    if (frame.number == stop_at_) js_page_reached(static_cast<double>(frame.number));
+    if (frame.number == stop_at_) {
+        yield_.page().reached(frame.number);
+        yield_.hold();
+    }
     page_.frame(frame);
 }
 

@@ -7,8 +7,10 @@
 #include "dump.h"
 #include "message.h"
 #include "page.h"
+#include "canvas.h"
 #include "page_backend.h"
 #include "page_replay.h"
+#include "page_yield.h"
 #include "run.h"
 #include "session.h"
 
@@ -55,7 +57,7 @@ int refuse(const char* name, const std::string& error, int status) {
     print_message(name, error);
     if (web::page_present()) {
         static std::uint8_t nothing[kDumpBytes];
-        web::page_finished(status, nothing, kDumpBytes);
+        web::page_hooks().finished(status, nothing, kDumpBytes);
     }
     return status;
 }
@@ -77,23 +79,36 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
         error = std::string("cannot count: this is not the counted module (") + name + "-counted.js counts)";
     else if (!page && !options.headless)
         error = "there is no page to draw on under node: add --headless with --keys or --frames";
+    else if (page && !options.headless && options.fps)
+        error = "--fps is for --headless: on a page the pace is the page's own";
     if (!error.empty()) return refuse(name, error, 2);
     Replay replay;
     if (!options.replay.empty() && !load_replay(options, name, replay, error)) return refuse(name, error, 2);
-    // On the page the backend keeps the pace itself, giving the browser the thread while it
-    // waits; headless under node the host's pacer may block as it does natively.
+    // On the page the backend keeps the pace, as the page sets it, giving the browser the
+    // thread while it waits; headless under node the host's pacer may block as natively.
     PaceControl pace(pace_of(options));
     std::unique_ptr<Input> script = scripted_input(options, options.replay.empty() ? nullptr : &replay);
-    std::unique_ptr<web::PageBackend> canvas;
+    struct OnPage {
+        web::PageYield yield{web::page_hooks()};
+        web::Canvas canvas{web::page_hooks()};
+        web::PageBackend backend{yield, canvas};
+        // A replay gives way to the visitor's keys (a new branch of the run), and may go
+        // to a frame first (--stop-at).
+        std::unique_ptr<web::BranchingReplay> branching;
+        std::unique_ptr<web::ReplayPage> seeking;
+        std::unique_ptr<web::PageKeys> keys;
+    };
+    std::unique_ptr<OnPage> on_page;
     std::unique_ptr<Backend> headless;
-    // On the page a replay gives way to the visitor's keys (a new branch of the run), and
-    // may go to a frame first (--stop-at).
-    std::unique_ptr<web::BranchingReplay> branching;
-    std::unique_ptr<web::ReplayPage> seeking;
     if (page && !options.headless) {
-        if (!options.replay.empty()) branching = std::make_unique<web::BranchingReplay>(replay);
-        canvas = std::make_unique<web::PageBackend>(branching ? branching.get() : script.get());
-        if (branching) seeking = std::make_unique<web::ReplayPage>(*canvas, options.stop_at);
+        on_page = std::make_unique<OnPage>();
+        Input* first = script.get();
+        if (!options.replay.empty()) {
+            on_page->branching = std::make_unique<web::BranchingReplay>(replay, on_page->yield);
+            on_page->seeking = std::make_unique<web::ReplayPage>(on_page->backend, on_page->yield, options.stop_at);
+            first = on_page->branching.get();
+        }
+        on_page->keys = std::make_unique<web::PageKeys>(on_page->yield, on_page->canvas, first);
     } else {
         headless = std::make_unique<HeadlessBackend>();
     }
@@ -101,18 +116,18 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     static FinalFrame final_frame;  // 64 KB: off the small wasm stack
     final_frame.captured = false;
     RunParts parts;
-    parts.backend = seeking  ? static_cast<Backend*>(seeking.get())
-                    : canvas ? static_cast<Backend*>(canvas.get())
-                             : headless.get();
+    parts.backend = !on_page            ? headless.get()
+                    : on_page->seeking ? static_cast<Backend*>(on_page->seeking.get())
+                                       : &on_page->backend;
     parts.recorders.push_back(std::make_unique<EndCapture>(options.dump, final_frame));
-    parts.pace = (canvas || pace.fps() <= 0) ? nullptr : &pace;
-    parts.input = canvas ? canvas->input() : script.get();
+    parts.pace = (on_page || pace.fps() <= 0) ? nullptr : &pace;
+    parts.input = on_page ? on_page->keys.get() : script.get();
     if (!options.replay.empty()) parts.clock = replay.clock;
     int status = run_session(options, name, program, std::move(parts));
     // A failed run makes no end capture: the page gets the machine as the failure left it.
     if (!final_frame.captured) final_frame.take(current_frame());
-    if (canvas) canvas->show(final_frame.frame());
-    if (page) web::page_finished(status, final_frame.bytes, kDumpBytes);
+    if (on_page) on_page->canvas.draw(final_frame.frame());
+    if (page) web::page_hooks().finished(status, final_frame.bytes, kDumpBytes);
     return status;
 }
 

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,16 +157,19 @@ TEST(Pace, TheWindowsThreadWakesAWait) {
 }
 
 TEST(Pace, TheSpeedStepsHalveAndDoubleBetweenOneAndUnlimited) {
-    struct Case {
+    std::ifstream cases(MODE13_SOURCE_DIR "/tests/support/pace-steps.txt");
+    ASSERT_TRUE(cases) << "no tests/support/pace-steps.txt";
+    int count = 0;
+    for (std::string line; std::getline(cases, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream row(line);
         double from, slower, faster;
-    };
-    const Case cases[] = {
-        {70, 35, 140}, {1.5, 1, 3}, {1, 1, 2}, {8000, 4000, 0}, {5000, 2500, 10000}, {0, host::kMaxFps, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(host::slower_pace(c.from), c.slower) << c.from;
-        EXPECT_EQ(host::faster_pace(c.from), c.faster) << c.from;
+        ASSERT_TRUE(row >> from >> slower >> faster) << line;
+        EXPECT_EQ(host::slower_pace(from), slower) << from;
+        EXPECT_EQ(host::faster_pace(from), faster) << from;
+        ++count;
     }
+    EXPECT_GT(count, 0);
 }
 
 // The pace control between the window's thread (setting the pace, reading the could-run

@@ -35,6 +35,7 @@ for (const {name, keys} of CASES.filter((c) => c.run === 'short')) {
     assert.equal(result.status, 0, r.stderr);
     // The last draw is the final frame's; any before it came with a yield.
     assert.ok(result.draws >= 2, `no yield: ${r.stdout}`);
+    assert.deepEqual(result.unknown, [], 'the module asked the page for what its contract lacks');
     assert.equal(dumpDifference(fs.readFileSync(out), nativeDump(name, keys)), null);
   });
 }

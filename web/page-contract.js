@@ -1,0 +1,47 @@
+// The contract between the page and a program's module: the hooks the module calls on
+// Module.page, each with what it takes and gives. The module's side (host/web/page.cpp)
+// calls these and no others, and a page gives its module the object that pageHooks()
+// makes, which has these and no others (web/tests/contract.test.mjs holds both sides
+// to this list). Loaded as a plain script (window.mode13PageContract) or by require().
+'use strict';
+
+(function(root) {
+  var hooks = {
+    draw: 'draw(rgba, pixels, dac, frame): the frame the canvas shows now: 320 x 200 RGBA ' +
+        'bytes, its 64000 colour indices and 768 DAC bytes (views into the module, valid ' +
+        'only during the call), and its number',
+    takeKey: 'takeKey(): the next key queued for the program (0..255; an extended key is 0, ' +
+        'then its scan code), or -1 when none waits; asked after each yield until -1',
+    fps: 'fps(): the pace asked for, frames per second (0: unlimited); read after each yield',
+    paused: 'paused(): true while the page holds the run (Pause); read after each yield',
+    takeStep: 'takeStep(): true (once) when a step was asked for: a paused run lets one frame through',
+    cancelled: 'cancelled(): true once the run is replaced or stopped: it is never resumed',
+    soon: 'soon(f): calls f as soon as the page has done what is waiting (not a clamped timer)',
+    work: 'work(frames, ms): the frames run since the last report and the milliseconds of the ' +
+        'program\u2019s own time they took (waits, yields and drawing left out)',
+    progress: 'progress(frame): going to a frame unseen, the frame reached so far',
+    reached: 'reached(frame): the frame gone to is here; the page holds the run paused on it',
+    finished: 'finished(status, dump): the run ended with status; dump is its final frame as ' +
+        '--dump writes it (64000 video bytes, then the DAC), a copy the page keeps',
+  };
+  var names = Object.keys(hooks);
+
+  // The object for Module.page: impl's functions of these names, checked (a name missing,
+  // one not in the contract, or one that is not a function throws, naming them).
+  function pageHooks(impl) {
+    var missing = names.filter(function(n) { return typeof impl[n] !== 'function'; });
+    var unknown = Object.keys(impl).filter(function(n) { return !hooks.hasOwnProperty(n); });
+    if (missing.length || unknown.length) {
+      throw new Error('page hooks: ' + (missing.length ? 'missing ' + missing.join(', ') : '') +
+          (missing.length && unknown.length ? '; ' : '') +
+          (unknown.length ? 'not in the contract: ' + unknown.join(', ') : ''));
+    }
+    var page = {};
+    names.forEach(function(n) { page[n] = impl[n]; });
+    return page;
+  }
+
+  var contract = {hooks: hooks, names: names, pageHooks: pageHooks};
+  if (typeof module === 'object' && module.exports) module.exports = contract;
+  else root.mode13PageContract = contract;
+})(this);
