@@ -1,7 +1,8 @@
 #include "bus.h"
 
-#include <charconv>
 #include <cstdio>
+
+#include "number.h"
 
 namespace host {
 
@@ -22,11 +23,10 @@ const Bus kBuses[] = {
      "(address, data) and a card's 1 wait state; tens of MB/s, as such cards measured"},
 };
 
-// A number that is all of text.
+// A whole number that is all of text.
 template <typename T>
 bool whole(const std::string& text, T& value) {
-    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && ec == std::errc() && p == text.data() + text.size();
+    return read_number(text, value) == Number::ok;
 }
 
 }  // namespace
@@ -57,8 +57,7 @@ bool parse_bus(const std::string& text, Bus& bus, std::string& error) {
     own.label = "your bus (" + text + ")";
     own.derivation = "given with --bus";
     double mhz = 0;
-    auto [p, ec] = std::from_chars(parts[0].data(), parts[0].data() + parts[0].size(), mhz);
-    const bool mhz_ok = !parts[0].empty() && ec == std::errc() && p == parts[0].data() + parts[0].size();
+    const bool mhz_ok = read_real(parts[0], mhz);
     if (n != 4 || at <= text.size() || !mhz_ok || !(mhz > 0 && mhz <= 1000) || !whole(parts[1], own.bits) ||
         (own.bits != 8 && own.bits != 16 && own.bits != 32) || !whole(parts[2], own.clocks) || own.clocks < 1 ||
         own.clocks > 100 || !whole(parts[3], own.wait_states) || own.wait_states < 0 || own.wait_states > 100) {
