@@ -162,26 +162,34 @@ function(mode13_kit_install)
   endforeach()
 endfunction()
 
-# `cmake --build build --target docs`: the API reference of the public headers, from their
-# own comments, in build/docs/html/index.html. An undocumented public name fails it.
+# The API reference of the public headers, from their /// comments, and its main page
+# (docs/mainpage.md), in build/docs/html/index.html (and build/docs/xml for its test):
+# target docs, part of the build. An undocumented public name fails it.
 function(mode13_kit_docs)
   find_program(MODE13_DOXYGEN doxygen)
-  find_package(Python3 COMPONENTS Interpreter)
-  if(NOT MODE13_DOXYGEN OR NOT Python3_Interpreter_FOUND)
-    message(STATUS "doxygen or python3 not found: no docs target (scripts/setup test installs them)")
+  if(NOT MODE13_DOXYGEN)
+    message(STATUS "doxygen not found: no API reference (scripts/setup test installs it)")
     return()
   endif()
   get_property(headers GLOBAL PROPERTY MODE13_PUBLIC_HEADERS)
   set(MODE13_DOCS_DIR ${CMAKE_BINARY_DIR}/docs)
+  set(MODE13_DOCS_MAINPAGE ${PROJECT_SOURCE_DIR}/docs/mainpage.md)
   list(JOIN headers " " MODE13_DOCS_INPUT)
+  string(PREPEND MODE13_DOCS_INPUT "${MODE13_DOCS_MAINPAGE} ")
   set(MODE13_DOCS_STRIP ${PROJECT_SOURCE_DIR})
   configure_file(${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${MODE13_DOCS_DIR}/Doxyfile @ONLY)
-  add_custom_target(docs
+  # Made with every build, which a public name without its comment fails (the stamp is
+  # written only after a clean run, so a failed one runs again).
+  add_custom_command(OUTPUT ${MODE13_DOCS_DIR}/reference.stamp
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${MODE13_DOCS_DIR}/html ${MODE13_DOCS_DIR}/xml
     COMMAND ${MODE13_DOXYGEN} ${MODE13_DOCS_DIR}/Doxyfile
-    COMMAND ${CMAKE_COMMAND} -E echo "API reference: ${MODE13_DOCS_DIR}/html/index.html"
-    DEPENDS ${headers} ${PROJECT_SOURCE_DIR}/docs/comments.py
+    COMMAND ${CMAKE_COMMAND} -E touch ${MODE13_DOCS_DIR}/reference.stamp
+    DEPENDS ${headers} ${MODE13_DOCS_MAINPAGE} ${MODE13_DOCS_DIR}/Doxyfile
     WORKING_DIRECTORY ${MODE13_DOCS_DIR}
-    COMMENT "Making the API reference from the public headers"
+    COMMENT "Making the API reference from the public headers: ${MODE13_DOCS_DIR}/html/index.html"
     VERBATIM)
+  add_custom_target(docs ALL DEPENDS ${MODE13_DOCS_DIR}/reference.stamp)
+  # Installed with the kit, beside the README.
+  install(DIRECTORY ${MODE13_DOCS_DIR}/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/html)
   set(MODE13_DOCS_TARGET ON PARENT_SCOPE)
 endfunction()

@@ -48,6 +48,24 @@ printf 'mode13 keys 1\nprogram palettecycle\nclock 0\nkey 50 0 80\nkey 100 32\ne
 if cmp -s "$tmp/want.bin" "$tmp/down.bin"; then echo "palettecycle did not turn at Down"; exit 1; fi
 "$build/bin/palettecycle" --headless --replay "$tmp/down.keys" --dump "$tmp/want-down.bin"
 cmp "$tmp/want-down.bin" "$tmp/down.bin" || { echo "the kit's palettecycle turned otherwise than the build's"; exit 1; }
+# The first program of the API reference's main page, as it stands there, on the same kit:
+# the arrow keys move its square (Right at frame 50 moves it), any other key ends it.
+mkdir "$tmp/first"
+awk '/^```cpp$/ { on = 1; next } /^```$/ { on = 0 } on' "$source_dir/docs/mainpage.md" >"$tmp/first/first.cpp"
+awk '/^```cmake$/ { on = 1; next } /^```$/ { on = 0 } on' "$source_dir/docs/mainpage.md" >"$tmp/first/CMakeLists.txt"
+"$cmake" -S "$tmp/first" -B "$tmp/first-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$tmp/first.log" 2>&1 &&
+  "$cmake" --build "$tmp/first-build" >>"$tmp/first.log" 2>&1 ||
+  { cat "$tmp/first.log"; echo "the main page's first program does not build on the kit"; exit 1; }
+printf 'mode13 keys 1\nprogram first\nclock 0\nkey 50 0 77\nkey 100 32\nend 100\n' >"$tmp/right.keys"
+(cd "$tmp/elsewhere" && "$tmp/first-build/first" --headless --keys 100 --dump "$tmp/still.bin" &&
+   "$tmp/first-build/first" --headless --replay "$tmp/right.keys" --dump "$tmp/moved.bin") ||
+  { echo "the main page's first program failed"; exit 1; }
+if cmp -s "$tmp/still.bin" "$tmp/moved.bin"; then echo "the first program's square did not move at Right"; exit 1; fi
+# The API reference is installed with the kit, its main page first.
+grep -q "A first program" "$prefix/share/doc/mode13/html/index.html" ||
+  { echo "no API reference in $prefix/share/doc/mode13/html"; exit 1; }
+
 # And in a window: the program finds the window module of the kit it was built on (not
 # beside it, and not where the kit was configured to go). The run ends at its key.
 if command -v xvfb-run >/dev/null 2>&1; then
