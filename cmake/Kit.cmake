@@ -131,7 +131,10 @@ function(mode13_kit_install)
     set(host_libs "-lmode13-host-web -lmode13-host-core")
     set(host_requires "mode13-pc")
   else()
-    set(host_libs "-lmode13-host-native -lmode13-host-core -lmode13-png -lgif -ldl -pthread -Wl,--export-dynamic-symbol=_ZN2pc*,--export-dynamic-symbol=_ZNK2pc*,--export-dynamic-symbol=_ZN4host*,--export-dynamic-symbol=_ZNK4host*")
+    # The program exports what the window module calls in it (the list installed with the
+    # package), and finds the module through its run path (windowdir, documented in the
+    # file): nothing in these flags needs quoting in a shell, make or CMake.
+    set(host_libs "-lmode13-host-native -lmode13-host-core -lmode13-png -lgif -ldl -pthread -Wl,--dynamic-list=\${prefix}/${package_dir}/files/window-exports.list -Wl,-rpath,\${windowdir}")
     set(host_requires "mode13-pc, libpng")
   endif()
   set(files
@@ -148,10 +151,23 @@ function(mode13_kit_install)
     list(GET f 1 what)
     list(GET f 2 requires)
     list(GET f 3 libs)
+    set(window_line "")
+    if(name STREQUAL "mode13-host" AND NOT MODE13_WEB)
+      if(IS_ABSOLUTE "${MODE13_WINDOW_INSTALL_DIR}")
+        set(window_dir "${MODE13_WINDOW_INSTALL_DIR}")
+      else()
+        set(window_dir "\${prefix}/${MODE13_WINDOW_INSTALL_DIR}")
+      endif()
+      set(window_line "# The window module (mode13-window.so): a program linked with these flags looks for it\n"
+                      "# here, and then on LD_LIBRARY_PATH (for a kit moved after the program was built).\n"
+                      "windowdir=${window_dir}\n")
+      string(REPLACE ";" "" window_line "${window_line}")
+    endif()
     file(WRITE ${CMAKE_BINARY_DIR}/package/${name}.pc
          "prefix=\${pcfiledir}/${up}\n"
          "includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}\n"
-         "libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}\n\n"
+         "libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}\n"
+         "${window_line}\n"
          "Name: ${name}\n"
          "Description: mode13: ${what}\n"
          "Version: ${PROJECT_VERSION}\n"
