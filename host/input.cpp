@@ -57,7 +57,8 @@ bool ReplayInput::at_getch(std::uint64_t n, KeyQueue& queue) {
 }
 
 bool ReplayInput::over(std::uint64_t n) const {
-    return next_ >= replay_.events.size() && (!replay_.end || n > *replay_.end);
+    // Opened at a frame, the run is the log's up to that frame, however long after its last key.
+    return stop_at_ == 0 && next_ >= replay_.events.size() && (!replay_.end || n > *replay_.end);
 }
 
 }  // namespace host

@@ -66,8 +66,9 @@ private:
 // the log does not hold, ends the program ("the run left the log at frame N", status 2).
 // Past the log's end (or its last key, for a log cut short) the stop key is always waiting;
 // a log read by read_replay() has no gap before that longer than its bound, so every replay
-// ends. Opened at a frame (stop_at, not 0) it hands over nothing after that frame: the
-// run goes on with the next input's keys (a window's), or is stopped there by the host.
+// ends. Opened at a frame (stop_at, not 0) no stop key comes, and it hands over nothing
+// after that frame: the run goes on with the next input's keys (a window's), or is stopped
+// there by the host.
 // The replay must outlive this input.
 class ReplayInput : public Input {
 public:

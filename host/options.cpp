@@ -89,6 +89,7 @@ bool read_pace(const char* option, const std::string& value, bool zero_ok, doubl
 }
 
 static_assert(kMinFps == 1 && kMaxFps == 10000, "the texts below name the speed keys' range");
+static_assert(kMaxGap == 100000, "--max-gap's text names its default");
 
 constexpr const char* kFpsMeaning =
     "the pace: the n-th `kbhit` returns no earlier than n / N seconds after the start (0: unlimited; "
@@ -177,7 +178,8 @@ constexpr OptionRow kOptions[] = {
      .field = &Options::clock,
      .hosts = kEveryHost,
      .help = "the calendar time that time() reports (default: real time)",
-     .meaning = "the calendar time that `time()` reports (`twirl` seeds its random numbers from it)"},
+     .meaning = "the calendar time that `time()` reports (`twirl` seeds its random numbers from it): whole seconds "
+                "from 1970, up to 2⁵³ − 1 either way, the same in every build"},
     {.name = "--fps",
      .value = "N",
      .kind = Kind::pace_or_unlimited,
@@ -203,14 +205,29 @@ constexpr OptionRow kOptions[] = {
      .help = "run with the keys and clock of a --record-keys file",
      .meaning = "run with exactly the keys, frames and clock of such a file, in a window or headless",
      .excludes = {{"--keys", "--frames", "--clock"}, "brings its own keys and clock"}},
-    {.name = "--stop-at",
+    {.name = "--at",
      .value = "N",
      .kind = Kind::frame,
-     .field = &Options::stop_at,
-     .hosts = kPage,
-     .help = "run a --replay unseen and unpaced to frame N, shown paused",
-     .meaning = "run the `--replay` to frame N unseen and unpaced, then show frame N paused (the page's go to frame)",
-     .needs = {{"--replay"}, "goes to a frame of a replay"}},
+     .field = &Options::at,
+     .hosts = kEveryHost,
+     .help = "open the --replay at frame N (instead of its at line's): headless the\n"
+             "run ends there; in a window or on the page it is run unseen, shown paused,\n"
+             "and then goes on live",
+     .meaning = "open the `--replay` at frame N, instead of the frame its `at` line names: headless (and under node) "
+                "the run ends at frame N, its recordings finished there (`--dump` is frame N); in a window (and on "
+                "the page, its go to frame) the frames before N are run unseen and unpaced, frame N is shown paused, "
+                "and the run then goes on with the window's keys",
+     .needs = {{"--replay"}, "opens a replay at a frame"}},
+    {.name = "--max-gap",
+     .value = "N",
+     .kind = Kind::count,
+     .field = &Options::max_gap,
+     .hosts = kEveryHost,
+     .help = "the longest a --replay may go without a key (default 100000 frames)",
+     .meaning = "the longest, in frames, that the `--replay` may go without a key: from the start to its first key, "
+                "between keys, and from its last key to its end or `at` frame (default 100000, 24 minutes at 70 "
+                "frames/s; a log with a longer gap is refused, naming the line, so that no replay runs for ever)",
+     .needs = {{"--replay"}, "bounds the gaps of a replay"}},
     {.name = "--data",
      .value = "DIR",
      .kind = Kind::directory,
@@ -375,19 +392,18 @@ bool store(const OptionRow& row, const std::string& value, Options& o, std::stri
             return false;
         }
         case Kind::seconds: {
-            long seconds = 0;
+            std::int64_t seconds = 0;
             Number got = read_number(value, seconds);
-            if (got == Number::too_large) {
-                error = std::string(n) + " " + value + " is out of range (from " +
-                        std::to_string(std::numeric_limits<long>::min()) + " to " +
-                        std::to_string(std::numeric_limits<long>::max()) + ")";
+            if (got == Number::too_large || (got == Number::ok && (seconds < -kMaxClock || seconds > kMaxClock))) {
+                error = std::string(n) + " " + value + " is out of range (from -" + std::to_string(kMaxClock) + " to " +
+                        std::to_string(kMaxClock) + ")";
                 return false;
             }
             if (got != Number::ok) {
                 error = std::string(n) + " takes whole seconds since 1970 (got \"" + value + "\")";
                 return false;
             }
-            o.*std::get<std::optional<long> Options::*>(field) = seconds;
+            o.*std::get<std::optional<std::int64_t> Options::*>(field) = seconds;
             return true;
         }
         case Kind::pace: return read_pace(n, value, false, o.*std::get<double Options::*>(field), error);

@@ -14,30 +14,35 @@
 
 namespace host {
 
+// The longest a replay may go without a key, in frames, unless --max-gap says more: a run
+// ends within a few frames of the key that ends it, and 100,000 frames are 24 minutes at 70/s.
+inline constexpr std::uint64_t kMaxGap = 100000;
+
 struct Options {
     bool headless = false;
-    std::vector<std::uint64_t> keys;  // --keys: kbhit call numbers, ascending
-    std::uint64_t frames_every = 0;   // --frames N: a key at every N-th call
-    std::string dump;                 // --dump FILE
-    std::string screenshot;           // --screenshot FILE.png
-    std::optional<long> clock;        // --clock SECONDS
-    std::string data;                 // --data DIR (empty: the default places)
-    bool bench = false;               // --bench
-    int scale = 0;                    // --scale N (0: fit to the desktop)
-    bool fullscreen = false;          // --fullscreen
-    bool square_pixels = false;       // --square-pixels
-    std::string caption;              // --caption TEXT: added to the window's title
-    std::string record_gif;           // --record FILE.gif
-    std::string record_raw;           // --record-raw FILE ("-": stdout)
-    std::uint64_t every = 1;          // --every K
-    double gif_fps = 0;               // --gif-fps F (0: unset)
-    std::optional<double> fps;        // --fps N (0: unlimited; unset: 70 in a window, unlimited headless)
-    std::string record_keys;          // --record-keys FILE
-    std::string replay;               // --replay FILE
-    std::uint64_t stop_at = 0;        // --stop-at N: the page's "go to frame" (0: none)
-    bool counts = false;              // --counts (see counting())
-    std::string record_counts;        // --record-counts FILE
-    std::string bus;                  // --bus NAME or MHZ:BITS:CLOCKS:WAITS (empty: the named machines)
+    std::vector<std::uint64_t> keys;    // --keys: kbhit call numbers, ascending
+    std::uint64_t frames_every = 0;     // --frames N: a key at every N-th call
+    std::string dump;                   // --dump FILE
+    std::string screenshot;             // --screenshot FILE.png
+    std::optional<std::int64_t> clock;  // --clock SECONDS
+    std::string data;                   // --data DIR (empty: the default places)
+    bool bench = false;                 // --bench
+    int scale = 0;                      // --scale N (0: fit to the desktop)
+    bool fullscreen = false;            // --fullscreen
+    bool square_pixels = false;         // --square-pixels
+    std::string caption;                // --caption TEXT: added to the window's title
+    std::string record_gif;             // --record FILE.gif
+    std::string record_raw;             // --record-raw FILE ("-": stdout)
+    std::uint64_t every = 1;            // --every K
+    double gif_fps = 0;                 // --gif-fps F (0: unset)
+    std::optional<double> fps;          // --fps N (0: unlimited; unset: 70 in a window, unlimited headless)
+    std::string record_keys;            // --record-keys FILE
+    std::string replay;                 // --replay FILE
+    std::uint64_t at = 0;               // --at N: the frame a replay opens at (0: its at line's, or none)
+    std::uint64_t max_gap = kMaxGap;    // --max-gap N: the longest a replay goes without a key
+    bool counts = false;                // --counts (see counting())
+    std::string record_counts;          // --record-counts FILE
+    std::string bus;                    // --bus NAME or MHZ:BITS:CLOCKS:WAITS (empty: the named machines)
     bool help = false;
     bool help_markdown = false;  // --help-markdown: the options as the README's table
 };
@@ -69,7 +74,7 @@ enum class Kind {
     count,              // a whole number from 1 up to kMaxFrame (uint64)
     frame,              // a frame number from 1 up to kMaxFrame (uint64)
     whole,              // a whole number within the row's min and max (int)
-    seconds,            // whole seconds since 1970, negative too (optional<long>)
+    seconds,            // whole seconds since 1970, negative too, up to kMaxClock either way (optional<int64>)
     pace,               // frames per second within the speed keys' range (double)
     pace_or_unlimited,  // the same, or 0 for unlimited (optional<double>)
     text,               // any text (string)
@@ -81,7 +86,7 @@ enum class Kind {
 
 // Where a row keeps its value in Options; the alternative goes with the row's kind.
 using Field = std::variant<bool Options::*, std::vector<std::uint64_t> Options::*, std::uint64_t Options::*,
-                           int Options::*, std::optional<long> Options::*, double Options::*,
+                           int Options::*, std::optional<std::int64_t> Options::*, double Options::*,
                            std::optional<double> Options::*, std::string Options::*>;
 
 // Other options named by a rule, and why, as the message says it ("--every chooses the
@@ -131,6 +136,8 @@ inline constexpr double kWindowFps = 70;
 // The largest frame number an option or a key log may name: the largest whole number a
 // key log keeps exactly in every reader of it (2^53 - 1, a double's, as JavaScript reads it).
 inline constexpr std::uint64_t kMaxFrame = (std::uint64_t{1} << 53) - 1;
+// The largest clock, either way from 1970, that an option or a key log may name: the same.
+inline constexpr std::int64_t kMaxClock = (std::int64_t{1} << 53) - 1;
 
 // Whether these options ask to count the run's work: --counts, --record-counts or --bus.
 inline bool counting(const Options& o) { return o.counts || !o.record_counts.empty() || !o.bus.empty(); }

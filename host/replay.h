@@ -42,6 +42,8 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
+
 namespace host {
 
 // One key of a log, in eight bytes: a log of kMaxKeys keys takes 8 MB.
@@ -77,11 +79,8 @@ struct Replay {
 inline constexpr std::size_t kMaxLine = 4096;
 // The most keys a log holds: a key a frame for four hours at 70 frames/s.
 inline constexpr std::size_t kMaxKeys = 1000000;
-// The longest a log may go without a key, in frames, unless --max-gap says more: a run ends
-// within a few frames of the key that ends it, and 100,000 frames are 24 minutes at 70/s.
-inline constexpr std::uint64_t kMaxGap = 100000;
-// The largest clock a log holds (as the largest frame: what JavaScript reads exactly).
-inline constexpr std::int64_t kMaxClock = (std::int64_t{1} << 53) - 1;
+// kMaxGap, the bound on gaps, and kMaxFrame and kMaxClock, the largest frame and clock, are
+// the options' (options.h).
 
 // Reads a key log, no gap in it longer than max_gap frames. False with a one-line message
 // (naming the file and the line, and saying each value once) when it cannot be read or

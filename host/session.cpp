@@ -243,12 +243,23 @@ int stop_requested() { return stop_status.load(std::memory_order_relaxed); }
 void clear_stop() { stop_status.store(0, std::memory_order_relaxed); }
 
 MODE13_RUNS_ONCE bool load_replay(const Options& options, const char* name, Replay& replay, std::string& error) {
-    if (!read_replay(options.replay, replay, error)) return false;
+    if (!read_replay(options.replay, replay, error, options.max_gap)) return false;
     if (replay.program != name) {
         error = options.replay + ": recorded from " + replay.program + ", not from " + name;
         return false;
     }
+    if (options.at != 0) {
+        std::string why = at_refusal(replay, options.at, options.max_gap);
+        if (!why.empty()) {
+            error = "--at " + std::to_string(options.at) + " " + why + " in " + options.replay;
+            return false;
+        }
+    }
     return true;
+}
+
+std::uint64_t opening_frame(const Options& options, const Replay& replay) {
+    return options.at != 0 ? options.at : replay.at.value_or(0);
 }
 
 MODE13_RUNS_ONCE std::unique_ptr<Input> scripted_input(const Options& options, const Replay* replay, std::uint64_t at) {

@@ -24,9 +24,13 @@
 
 namespace host {
 
-// Reads the replay that options name (--replay) and checks that it is one of `name`.
-// False with a one-line message otherwise.
+// Reads the replay that options name (--replay), its gaps within --max-gap, and checks
+// that it is one of `name` and that --at can open it. False with a one-line message otherwise.
 bool load_replay(const Options& options, const char* name, Replay& replay, std::string& error);
+
+// The frame a replay opens at: --at's, else its at line's, else 0 (none: it plays from the
+// start to its end).
+std::uint64_t opening_frame(const Options& options, const Replay& replay);
 
 // The keys the options script: the replay's (when replay is not null; it must outlive the
 // input) opened at frame at (0: from its start to its end), --keys' or --frames', or null

@@ -437,13 +437,13 @@
     var replayPath = how.file || REPLAY_FILE;
     if (how.replay) {
       args.push('--replay', replayPath);
-      if (how.stopAt) args.push('--stop-at', String(how.stopAt));
+      if (how.stopAt) args.push('--at', String(how.stopAt));
     } else {
       args = args.concat(hostArguments().slice(2));
     }
     // The trials run the same options, without the log and unpaced from the start.
     mine.trial = {args: args.filter(function(a, i) {
-      return a !== '--record-keys' && args[i - 1] !== '--record-keys' && a !== '--stop-at' && args[i - 1] !== '--stop-at';
+      return a !== '--record-keys' && args[i - 1] !== '--record-keys' && a !== '--at' && args[i - 1] !== '--at';
     }), replay: how.replay ? {path: replayPath, text: how.replay} : null, data: null};
     Promise.all([loadModule(), fetchData(files), compileModule()]).then(function(got) {
       if (mine.cancelled) return;

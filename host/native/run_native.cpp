@@ -174,9 +174,11 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
         print_message(name, error);
         return 2;
     }
+    // The frame it opens at, --at's or its at line's, for the window too.
+    if (!options.replay.empty()) options.at = opening_frame(options, replay);
     PaceControl pace(pace_of(options));
     const std::string program_dir = executable_directory();
-    std::unique_ptr<Input> script = scripted_input(options, options.replay.empty() ? nullptr : &replay);
+    std::unique_ptr<Input> script = scripted_input(options, options.replay.empty() ? nullptr : &replay, options.at);
     std::unique_ptr<Backend> backend;
     if (options.headless) {
         backend = std::make_unique<HeadlessBackend>();
@@ -199,6 +201,9 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     parts.pace = (options.headless && pace.fps() <= 0) ? nullptr : &pace;
     parts.input = backend->input() ? backend->input() : script.get();
     if (!options.replay.empty()) parts.clock = replay.clock;
+    // Opened at a frame: headless the run ends there; a window shows it paused, after the
+    // frames before it run unseen, and then goes on live.
+    (options.headless ? parts.end_at : parts.unseen_until) = options.at;
     parts.program_dir = program_dir;
     // What the program could run at, measured while a pace is set (see could_run.h).
     ForkTrials trials(pace);

@@ -105,6 +105,7 @@ public:
     void execute(void (*body)()) override;
     void frame(const Frame& f) override {
         number_.store(f.number, std::memory_order_relaxed);
+        if (f.number == options_.at) open_at_frame();
         if (attention_.load(std::memory_order_acquire)) service(f);
     }
     Input* input() override { return this; }
@@ -132,6 +133,9 @@ private:
     }
     // Any thread: wakes the window's loop.
     void wake();
+    // The replay reached the frame it opens at (--at, or its at line): shown paused, and
+    // from then on the window's keys go to the program.
+    void open_at_frame();
     void take_keys_locked(KeyQueue& queue);
 
     // --- window thread ---
@@ -166,7 +170,7 @@ private:
     std::string name_;
     PaceControl& pace_;
     Input* script_;                   // --keys, --frames or --replay (null: none)
-    bool replaying_;                  // a replay's keys only: the window's go nowhere
+    std::atomic<bool> replaying_;     // a replay's keys only: the window's go nowhere (until its at frame)
     double last_paced_ = kWindowFps;  // the pace to come back to from unlimited
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -363,6 +367,18 @@ bool WindowBackend::at_getch(std::uint64_t n, KeyQueue& queue) {
     }
 }
 
+void WindowBackend::open_at_frame() {
+    {
+        std::lock_guard lock(m_);
+        paused_ = true;
+        steps_ = 0;
+    }
+    paused_flag_.store(true, std::memory_order_relaxed);
+    replaying_.store(false, std::memory_order_relaxed);
+    raise_attention();
+    wake();
+}
+
 void WindowBackend::service(const Frame& f) {
     // Lowered before looking, so that a request raised meanwhile is seen next time.
     attention_.store(false, std::memory_order_seq_cst);
@@ -555,7 +571,7 @@ void WindowBackend::key_down(const SDL_KeyboardEvent& k) {
 }
 
 void WindowBackend::post_keys(const std::uint8_t* codes, int count) {
-    if (count <= 0 || replaying_) return;
+    if (count <= 0 || replaying_.load(std::memory_order_relaxed)) return;
     {
         std::lock_guard lock(m_);
         inbox_.insert(inbox_.end(), codes, codes + count);

@@ -87,25 +87,30 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     // On the page the backend keeps the pace, as the page sets it, giving the browser the
     // thread while it waits; headless under node the host's pacer may block as natively.
     PaceControl pace(pace_of(options));
-    std::unique_ptr<Input> script = scripted_input(options, options.replay.empty() ? nullptr : &replay);
+    // Under node a replay opened at a frame (--at, or its at line) ends there, as natively
+    // headless. The page goes to the frame that --at names: its player reads the log's at
+    // line itself, and passes --at when it means to go there.
+    const bool page_run = page && !options.headless;
+    const std::uint64_t at = options.replay.empty() ? 0 : page_run ? options.at : opening_frame(options, replay);
+    std::unique_ptr<Input> script = scripted_input(options, options.replay.empty() ? nullptr : &replay, at);
     struct OnPage {
         web::PageYield yield{web::page_hooks()};
         web::Canvas canvas{web::page_hooks()};
         web::PageBackend backend{yield, canvas};
         // A replay gives way to the visitor's keys (a new branch of the run), and may go
-        // to a frame first (--stop-at).
+        // to a frame first (--at).
         std::unique_ptr<web::BranchingReplay> branching;
         std::unique_ptr<web::ReplayPage> seeking;
         std::unique_ptr<web::PageKeys> keys;
     };
     std::unique_ptr<OnPage> on_page;
     std::unique_ptr<Backend> headless;
-    if (page && !options.headless) {
+    if (page_run) {
         on_page = std::make_unique<OnPage>();
         Input* first = script.get();
         if (!options.replay.empty()) {
             on_page->branching = std::make_unique<web::BranchingReplay>(replay, on_page->yield);
-            on_page->seeking = std::make_unique<web::ReplayPage>(on_page->backend, on_page->yield, options.stop_at);
+            on_page->seeking = std::make_unique<web::ReplayPage>(on_page->backend, on_page->yield, at);
             first = on_page->branching.get();
         }
         on_page->keys = std::make_unique<web::PageKeys>(on_page->yield, on_page->canvas, first);
@@ -123,6 +128,7 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     parts.pace = (on_page || pace.fps() <= 0) ? nullptr : &pace;
     parts.input = on_page ? on_page->keys.get() : script.get();
     if (!options.replay.empty()) parts.clock = replay.clock;
+    if (!page_run) parts.end_at = at;
     int status = run_session(options, name, program, std::move(parts));
     // A failed run makes no end capture: the page gets the machine as the failure left it.
     if (!final_frame.captured) final_frame.take(current_frame());

@@ -496,4 +496,45 @@ TEST(Window, ASessionPlayedInAWindowReplaysHeadlessToTheSameFrames) {
     EXPECT_EQ(model.out.substr(0, 16), testsupport::fnv1a(window_dump)) << "keys at " << frames << ", clock " << clock;
 }
 
+// A replay opened at a frame in a window: the frames before it are run unseen, that frame
+// is shown paused (F12 writes the frame a headless run of the same log ends at), and then
+// the run goes on with the window's keys, which are logged after it.
+TEST(Window, AReplayOpensPausedAtItsFrameAndThenGoesOnLive) {
+    XTools x;
+    if (!x.all()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup test installs them)";
+    ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
+    testsupport::TempDir dir;
+    const std::string log = dir.file("at.keys"), live = dir.file("live.keys");
+    const std::string text = "mode13 keys 1\nprogram twirl\nclock 1000000000\nkey 20 32\nat 300\n";
+    ASSERT_TRUE(testsupport::write_file(log, std::vector<std::uint8_t>(text.begin(), text.end())));
+    auto headless = testsupport::run("twirl", {"--headless", "--replay", log, "--data", testsupport::data_dir(),
+                                               "--screenshot", dir.file("headless.png")});
+    ASSERT_EQ(headless.status, 0) << headless.err;
+
+    WindowRun run(x, "twirl", {"--data", testsupport::data_dir(), "--replay", log, "--record-keys", live}, dir.path());
+    ASSERT_FALSE(run.window.empty()) << "no window appeared";
+    ASSERT_TRUE(wait_until(30, [&] {
+        return title_of(x, run.window).find("paused at frame 300") != std::string::npos;
+    })) << title_of(x, run.window);
+    ASSERT_EQ(testsupport::run(x.xdotool, {"key", "F12"}).status, 0);
+    const std::string shot = dir.file("twirl-0001.png");
+    int w = 0, h = 0;
+    ASSERT_TRUE(wait_until(30, [&] { return !read_png_rgb(shot, w, h).empty(); })) << "no screenshot";
+    EXPECT_TRUE(testsupport::read_file(shot) == testsupport::read_file(dir.file("headless.png")))
+        << "the window paused on another frame than the headless run ended at";
+    // Resumed, three keys of the window's own take twirl through its last phases to its end.
+    ASSERT_EQ(testsupport::run(x.xdotool, {"key", "Pause"}).status, 0);
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(testsupport::run(x.xdotool, {"key", "a"}).status, 0);
+        ASSERT_TRUE(wait_until(30, [&] { return key_lines(live).size() == i + 2; })) << "key " << i << " was not read";
+    }
+    ASSERT_EQ(run.program.wait(20), 0);
+    auto lines = key_lines(live);
+    EXPECT_EQ(lines[0], "key 20 32");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::uint64_t frame = std::stoull(lines[i].substr(4));
+        EXPECT_GT(frame, 300u) << lines[i];
+    }
+}
+
 }  // namespace

@@ -427,8 +427,11 @@ TEST(HostOptions, MistakesAreRefusedWithAMessage) {
         {{"--data=a", "--data", "b"}, "--data is given twice"},
         {{"--every", "5"}, "needs --record or --record-raw"},
         {{"--gif-fps", "50", "--record-raw", "x"}, "it needs --record"},
-        {{"--stop-at", "5", "--replay", "x.keys"}, "--stop-at is not available in a window"},
-        {{"--stop-at", "0", "--replay", "x.keys"}, "--stop-at takes a frame number from 1"},
+        {{"--at", "0", "--replay", "x.keys"}, "--at takes a frame number from 1"},
+        {{"--max-gap", "0", "--replay", "x.keys"}, "--max-gap takes a whole number from 1"},
+        {{"--clock", "9007199254740992"},
+         "--clock 9007199254740992 is out of range (from -9007199254740991 to 9007199254740991)"},
+        {{"--clock", "-9007199254740992"}, "out of range"},
         {{"--screenshot", "x.jpg"}, "writes a PNG"},
         {{"--record", "x.png"}, "writes a GIF"},
         {{"--headless", "--frames", "1", "--scale", "2"}, "--scale is about the window"},
@@ -476,6 +479,8 @@ TEST(HostOptions, MistakesAreRefusedWithAMessage) {
 TEST(HostOptions, TheEdgesOfTheRefusalsAreAccepted) {
     const std::vector<std::string> cases[] = {
         {"--keys", "9007199254740991"},
+        {"--clock", "9007199254740991"},
+        {"--clock", "-9007199254740991"},
         {"--fps", "0"},
         {"--fps", "1"},
         {"--fps", "10000"},
@@ -521,16 +526,21 @@ TEST(HostOptions, ValuesAreTakenInBothForms) {
     EXPECT_TRUE(o.square_pixels);
 }
 
-// The page's go to frame is a frame of a replay.
-TEST(HostOptions, StopAtNeedsAReplay) {
-    std::vector<std::string> words{"prog", "--stop-at", "5"};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    host::Options o;
-    std::string error;
-    EXPECT_FALSE(
-        host::parse_options(static_cast<int>(argv.size()), argv.data(), o, error, host::HostFamily{true, true}));
-    EXPECT_EQ(error, "--stop-at goes to a frame of a replay: it needs --replay");
+// A frame to open at and a bound on gaps are a replay's, in every host (the page's go to frame too).
+TEST(HostOptions, AtAndMaxGapNeedAReplay) {
+    for (const char* option : {"--at", "--max-gap"}) {
+        for (bool web : {false, true}) {
+            std::vector<std::string> words{"prog", option, "5"};
+            std::vector<char*> argv;
+            for (auto& w : words) argv.push_back(w.data());
+            host::Options o;
+            std::string error;
+            EXPECT_FALSE(
+                host::parse_options(static_cast<int>(argv.size()), argv.data(), o, error, host::HostFamily{web, web}));
+            EXPECT_EQ(error.rfind(std::string(option) + " "), 0u) << error;
+            EXPECT_NE(error.find(": it needs --replay"), std::string::npos) << error;
+        }
+    }
 }
 
 // A value that a row of this kind takes, and what the row needs beside it.

@@ -89,6 +89,7 @@ TEST(ReplayInput, PlaysEachKeyAtItsFrameAndEndsWhenTheRunLeavesTheLog) {
         {"opened at a frame: its keys to there, a getch key of that frame too, then none of its own",
          replay_of({key(2, 32), getch_key(4, 13), key(5, 32), getch_key(6, 14)}, 9),
          {{'k', 2, 0, {32}},
+          {'k', 3, 0, {}},
           {'k', 4, 0, {}},
           {'g', 4, 0, {13}},
           {'k', 5, 0, {}},
@@ -96,6 +97,10 @@ TEST(ReplayInput, PlaysEachKeyAtItsFrameAndEndsWhenTheRunLeavesTheLog) {
           {'g', 6, 0, {}},
           {'k', 10, 0, {}}},
          4},
+        {"opened at a frame past the last key of a log cut short: no stop key on the way",
+         replay_of({key(2, 32)}, std::nullopt),
+         {{'k', 2, 0, {32}}, {'k', 3, 0, {}}, {'k', 300, 0, {}}, {'k', 301, 0, {}}},
+         300},
     };
     for (const Case& c : cases) {
         host::ReplayInput input(c.log, c.at);
@@ -144,6 +149,74 @@ TEST(ReplayInput, ATwirlLogWithAGetchKeyEnds) {
     auto r = testsupport::run("twirl", {"--headless", "--replay", dir.file("g.keys")}, 20);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "twirl: the run left the log at frame 5\n");
+}
+
+// A log's at line, or --at, ends a headless run at that frame: the dump is that frame as
+// the raw stream recorded it, and a key log of the run ends with the same at line.
+TEST(ReplayAt, AHeadlessRunEndsAtItsFrame) {
+    testsupport::TempDir dir;
+    const std::string text = "mode13 keys 1\nprogram twirl\nclock 1000000000\nkey 20 32\nkey 200 32\nat 300\n";
+    ASSERT_TRUE(testsupport::write_file(dir.file("at.keys"), std::vector<std::uint8_t>(text.begin(), text.end())));
+    struct Case {
+        std::vector<std::string> at;  // --at, if any
+        std::uint64_t frame;          // where the run ends
+    };
+    for (const Case& c : {Case{{}, 300}, Case{{"--at", "150"}, 150}, Case{{"--at", "100200"}, 100200}}) {
+        std::vector<std::string> args{
+            "--headless",  "--replay", dir.file("at.keys"),     "--dump",        dir.file("d"),         "--record-raw",
+            dir.file("r"), "--every",  std::to_string(c.frame), "--record-keys", dir.file("again.keys")};
+        args.insert(args.end(), c.at.begin(), c.at.end());
+        auto r = testsupport::run("twirl", args, 60);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        auto dump = testsupport::read_file(dir.file("d")), raw = testsupport::read_file(dir.file("r"));
+        ASSERT_EQ(raw.size(), 64768u) << "the run went past frame " << c.frame;
+        EXPECT_TRUE(dump == raw) << "the dump is not frame " << c.frame;
+        auto again = testsupport::read_file(dir.file("again.keys"));
+        std::string logged(again.begin(), again.end());
+        std::string keys = c.frame < 200 ? "key 20 32\n" : "key 20 32\nkey 200 32\n";
+        EXPECT_EQ(logged,
+                  "mode13 keys 1\nprogram twirl\nclock 1000000000\n" + keys + "at " + std::to_string(c.frame) + "\n");
+    }
+}
+
+// --at where it cannot apply is refused before the run, in one line.
+TEST(ReplayAt, AFrameTheLogCannotReachIsRefused) {
+    testsupport::TempDir dir;
+    const std::string text = "mode13 keys 1\nprogram twirl\nclock 1\nkey 20 32\nend 400\n";
+    ASSERT_TRUE(testsupport::write_file(dir.file("e.keys"), std::vector<std::uint8_t>(text.begin(), text.end())));
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--at", "401"}, "twirl: --at 401 lies past the end of the run (frame 400) in " + dir.file("e.keys") + "\n"},
+        {{"--at", "5"}, ""},
+        {{"--at", "400"}, ""},
+    };
+    for (const auto& [at, err] : cases) {
+        std::vector<std::string> args{"--headless", "--replay", dir.file("e.keys"), "--data", testsupport::data_dir()};
+        args.insert(args.end(), at.begin(), at.end());
+        auto r = testsupport::run("twirl", args, 60);
+        EXPECT_EQ(r.status, err.empty() ? 0 : 2) << at[1];
+        EXPECT_EQ(r.err, err);
+    }
+    auto r = testsupport::run("twirl", {"--headless", "--keys", "5", "--at", "5"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "twirl: --at opens a replay at a frame: it needs --replay\n");
+}
+
+// A long session is replayed with a larger bound (here opened at an early frame, so that the
+// test is short); the same log is refused without it.
+TEST(ReplayAt, MaxGapRaisesTheBoundOnGaps) {
+    testsupport::TempDir dir;
+    const std::string text = "mode13 keys 1\nprogram shadeline1\nclock 1\nkey 150000 32\nend 150000\n";
+    ASSERT_TRUE(testsupport::write_file(dir.file("long.keys"), std::vector<std::uint8_t>(text.begin(), text.end())));
+    auto refused = testsupport::run("shadeline1", {"--headless", "--replay", dir.file("long.keys")});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "shadeline1: " + dir.file("long.keys") +
+                               ":4: frame 150000 is more than 100000 frames after the start, longer than a replay "
+                               "waits (--max-gap raises the bound)\n");
+    auto taken = testsupport::run(
+        "shadeline1", {"--headless", "--replay", dir.file("long.keys"), "--max-gap", "150000", "--at", "5", "--bench"});
+    EXPECT_EQ(taken.status, 0) << taken.err;
+    EXPECT_EQ(taken.out.rfind("shadeline1: 5 frames", 0), 0u) << taken.out;
 }
 
 }  // namespace

@@ -55,6 +55,38 @@ test('under node, a replay of a million keys: the native dump', () => {
       fs.readFileSync(path.join(tmp, 'million.native'))), null);
 });
 
+// One reader of key logs: clocks past 2^31 (a browser's long has 32 bits), a log's at line
+// and --at, and the refusals, the same under node as natively, byte for byte.
+test('under node, key logs read as natively: 64-bit clocks, at N, the same refusals', () => {
+  const head = (clock) => `mode13 keys 1\nprogram twirl\nclock ${clock}\n`;
+  const cases = [
+    {what: 'a clock after 2038', text: `${head(2147483648)}key 40 32\nkey 90 32\nend 120\n`},
+    {what: 'the largest clock', text: `${head(9007199254740991)}key 40 32\n`},
+    {what: 'an at line', text: `${head(CLOCK)}key 40 32\nat 200\n`},
+    {what: '--at over the at line', text: `${head(CLOCK)}key 40 32\nat 200\n`, args: ['--at', '77']},
+    {what: 'a gap past the bound', text: `${head(CLOCK)}key 5 32\nkey 100006 32\n`},
+    {what: '--at past the end', text: `${head(CLOCK)}end 5\n`, args: ['--at', '6']},
+    {what: 'a byte-order mark', text: `\ufeff${head(CLOCK)}`},
+    {what: 'a right-to-left override in the program\'s name', text: 'mode13 keys 1\nprogram tw\u202eirl\nclock 1\n'},
+  ];
+  for (const [i, c] of cases.entries()) {
+    const log = path.join(tmp, `reader-${i}.keys`);
+    fs.writeFileSync(log, c.text);
+    const args = (out, data) => ['--headless', '--replay', log, '--data', data, '--dump', out, ...(c.args || [])];
+    const nativeOut = path.join(tmp, `reader-${i}.native`), nodeOut = path.join(tmp, `reader-${i}.node`);
+    const native = runNative('twirl', args(nativeOut, nativeData));
+    const r = runNode('twirl', args(nodeOut, path.join(site, 'data')));
+    assert.equal(r.status, native.status, `${c.what}: ${r.stderr}`);
+    assert.equal(r.stderr, native.stderr, c.what);
+    if (native.status === 0) {
+      assert.equal(dumpDifference(fs.readFileSync(nodeOut), fs.readFileSync(nativeOut)), null, c.what);
+    } else {
+      assert.match(native.stderr, /^twirl: [^\n]+\n$/, c.what);
+      assert.doesNotMatch(native.stderr, /\u202e/, c.what);
+    }
+  }
+});
+
 // Relative paths are node's working directory's, as for the native executable.
 test('under node, --data and --dump relative to the working directory', () => {
   const r = runNode('pyramid', ['--headless', '--keys', '3', '--clock', String(CLOCK), '--data',

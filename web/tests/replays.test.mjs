@@ -204,14 +204,15 @@ test('flatpoly: going to frame N is a fresh run stopped at N, and back from N + 
 });
 
 test('a long seek shows its progress and can be cancelled: the frame shown stays', async () => {
-  const page = await open('play.html?program=pyramid');
+  // The slowest program, as far as a log without keys may go (100000 frames: a few seconds).
+  const page = await open('play.html?program=shadeline1');
   try {
     const at = await hook(page, 'pause');
     const before = await shown(page);
     assert.equal(before.number, at);
-    const seeking = page.evaluate(() => window.mode13.seek(50000000));
+    const seeking = page.evaluate(() => window.mode13.seek(100000));
     await page.waitForSelector('#seek-cancel', {state: 'visible', timeout: DEADLINE});
-    assert.match(await page.textContent('#seek-progress'), /^going to frame 50000000: \d+%$/);
+    assert.match(await page.textContent('#seek-progress'), /^going to frame 100000: \d+%$/);
     await page.click('#seek-cancel');
     assert.equal(await seeking, null);
     assert.ok(await page.isHidden('#seek-cancel'));
@@ -220,7 +221,7 @@ test('a long seek shows its progress and can be cancelled: the frame shown stays
     assert.equal(dumpDifference(after.dump, before.dump), null);
     // A seek started while another runs replaces it.
     assert.deepEqual(await page.evaluate((deadline) => Promise.race([
-      Promise.all([window.mode13.seek(50000000), window.mode13.seek(30)]),
+      Promise.all([window.mode13.seek(100000), window.mode13.seek(30)]),
       new Promise((resolve, reject) => setTimeout(() => reject(new Error('a seek did not resolve')), deadline))]),
     DEADLINE), [null, 30]);
     await pausedAt(page, 30);
