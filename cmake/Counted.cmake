@@ -20,12 +20,13 @@ set(MODE13_COUNTED_FLAGS
   -fno-builtin-memcpy -fno-builtin-memmove -fno-builtin-memset
   # ... which is counted by its length.
   "SHELL:-include ${PROJECT_SOURCE_DIR}/platform/counted/counted_calls.h")
-# The libraries' functions also report their calls.
-set(MODE13_COUNTED_LIBRARY_FLAGS -finstrument-functions)
+# The libraries' functions also report their calls (only their own: library_calls.h).
+set(MODE13_COUNTED_LIBRARY_FLAGS -finstrument-functions
+  "SHELL:-include ${PROJECT_SOURCE_DIR}/platform/counted/library_calls.h")
 
 set(MODE13_COUNTED_LAUNCHER "")
 if(MODE13_WEB)
-  set(MODE13_COUNTED_DEFAULT OFF)
+  set(MODE13_COUNTED_DEFAULT ON)
 elseif(MODE13_SANITIZE OR MODE13_TSAN OR MODE13_FUZZ)
   set(MODE13_COUNTED_DEFAULT OFF)
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -81,9 +82,13 @@ function(_mode13_counted_copy target kind)
     set_target_properties(${copy} PROPERTIES CXX_COMPILER_LAUNCHER "${MODE13_COUNTED_LAUNCHER}")
   endif()
   # What it links: the drawing libraries and the programs' shared code as counted copies,
-  # the machine and the host as they are.
+  # the machine and the host as they are. The program's own code goes before the libraries:
+  # an inline function (of the standard library, say) that both compile is kept from the
+  # first file linked, and the libraries' copy would count the program's calls of it as
+  # library calls.
   get_target_property(links ${target} LINK_LIBRARIES)
   set(counted_links)
+  set(program_links)
   foreach(l ${links})
     if(TARGET ${l})
       get_target_property(real ${l} ALIASED_TARGET)
@@ -96,23 +101,28 @@ function(_mode13_counted_copy target kind)
       list(APPEND counted_links ${l}_counted)
     elseif(TARGET ${l} AND (l STREQUAL "texstart" OR l STREQUAL "datacheck" OR l MATCHES "_module$"))
       _mode13_counted_copy(${l} PROGRAM)
-      list(APPEND counted_links ${l}_counted)
+      list(APPEND program_links ${l}_counted)
     else()
       list(APPEND counted_links ${l})
     endif()
   endforeach()
+  list(PREPEND counted_links ${program_links})
   # A static library's links are its interface too (as target_link_libraries PUBLIC sets).
   set_property(TARGET ${copy} PROPERTY LINK_LIBRARIES "${counted_links}")
   if(NOT type STREQUAL "EXECUTABLE")
     get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
     set(counted_interface)
+    set(program_interface)
     foreach(l ${interface})
-      if(TARGET ${l}_counted)
+      if(TARGET ${l}_counted AND l IN_LIST MODE13_COUNTED_LIBRARIES)
         list(APPEND counted_interface ${l}_counted)
+      elseif(TARGET ${l}_counted)
+        list(APPEND program_interface ${l}_counted)
       else()
         list(APPEND counted_interface ${l})
       endif()
     endforeach()
+    list(PREPEND counted_interface ${program_interface})
     set_property(TARGET ${copy} PROPERTY INTERFACE_LINK_LIBRARIES "${counted_interface}")
   endif()
 endfunction()

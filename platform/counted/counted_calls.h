@@ -5,6 +5,7 @@
 // library's headers come first, so that their own names stay as they are.
 #pragma once
 
+#include <sched.h>  // the browser's C library declares memcpy and memset again here
 #include <string.h>
 
 #include <cstddef>

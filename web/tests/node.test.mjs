@@ -22,6 +22,22 @@ for (const {name, keys, run} of CASES) {
   });
 }
 
+// A counted run under node (the plain module hands it to NAME-counted.js) records the very
+// counts of the native one, row for row.
+for (const name of ['shadeline1', 'fullpage', 'dirtyrect', 'twirl']) {
+  test(`${name} under node, counted: the native counts`, () => {
+    const args = (out) => ['--headless', '--frames', '40', '--clock', String(CLOCK), '--data', nativeData,
+      '--record-counts', out];
+    const native = runNative(name, args(path.join(tmp, `${name}.native.csv`)));
+    assert.equal(native.status, 0, native.stderr);
+    const r = runNode(name, args(path.join(tmp, `${name}.node.csv`)));
+    assert.equal(r.status, 0, r.stderr);
+    const csv = fs.readFileSync(path.join(tmp, `${name}.node.csv`), 'utf8');
+    assert.match(csv, /^frame,video_written,video_read,port_writes,port_reads,bios_calls,library_calls\n1,/);
+    assert.equal(csv, fs.readFileSync(path.join(tmp, `${name}.native.csv`), 'utf8'));
+  });
+}
+
 // With a page's hooks the module runs on the page backend, whose yields unwind and rewind
 // the program's stack: a function on that path missing from the ASYNCIFY list fails at
 // the first one. Paced at 500 frames/s, every frame that is ahead of its deadline yields.
