@@ -82,9 +82,17 @@ public:
     void set_could_run(double fps) { could_run_.store(fps, std::memory_order_relaxed); }
     double could_run() const { return could_run_.load(std::memory_order_relaxed); }
 
+    // Program thread, in a counted run: the bytes the last frame wrote to video memory.
+    void set_video_written(std::uint64_t bytes) {
+        video_written_.store(static_cast<std::int64_t>(bytes), std::memory_order_relaxed);
+    }
+    // Any thread: that figure, or -1 when the run is not counted (or before its first frame).
+    std::int64_t video_written() const { return video_written_.load(std::memory_order_relaxed); }
+
 private:
     std::atomic<double> fps_;
     std::atomic<double> could_run_{0};
+    std::atomic<std::int64_t> video_written_{-1};
     std::atomic<bool> released_{false};
     std::atomic<int> waiting_{0};
     std::mutex m_;

@@ -48,6 +48,7 @@ public:
         if (parts.clock) clock_ = *parts.clock;
         else if (options.clock) clock_ = *options.clock;
         if (parts.pace) pacer_.emplace(*parts.pace);
+        if (counting_) pace_control_ = parts.pace;
         data_places_ = data_places(options.data, current_directory(), parts.program_dir);
     }
 
@@ -80,6 +81,7 @@ public:
         if (counting_) {
             frame_counts_.at_kbhit(n);
             if (counts_log_) counts_log_->row(n, frame_counts_.row());
+            if (pace_control_) pace_control_->set_video_written(frame_counts_.row().video_written);
         }
         const bool unseen = n < unseen_until_;
         if (!recorders_.empty() || backend_) {
@@ -212,6 +214,7 @@ private:
     bool counting_;        // a counted build asked to count
     FrameCounts frame_counts_;
     std::optional<CountsLog> counts_log_;
+    PaceControl* pace_control_ = nullptr;  // where a counted run's figures go (the window's title)
 };
 
 // The program as the backend runs it, for run_until_fail.

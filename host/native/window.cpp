@@ -156,6 +156,7 @@ private:
     void consume_frame();
     void render();
     void update_title(Clock::time_point now, bool now_please = false);
+    std::string video_bytes() const;
     void screenshot();
     void raise_attention() { attention_.store(true, std::memory_order_seq_cst); }
 
@@ -680,6 +681,12 @@ std::string grouped(double v) {
     return out;
 }
 
+// In a counted run, the bytes the current frame wrote to video memory, for the title.
+std::string WindowBackend::video_bytes() const {
+    const std::int64_t bytes = pace_.video_written();
+    return bytes < 0 ? std::string() : ", " + grouped(static_cast<double>(bytes)) + " bytes to video memory";
+}
+
 void WindowBackend::update_title(Clock::time_point now, bool now_please) {
     double dt = std::chrono::duration<double>(now - title_time_).count();
     bool paused = paused_flag_.load(std::memory_order_relaxed);
@@ -707,9 +714,9 @@ void WindowBackend::update_title(Clock::time_point now, bool now_please) {
         else title = name_ + dash + "pausing";
     } else if (pace_.fps() > 0) {
         title = name_ + dash + grouped(fps_) + " frames/s at " + grouped(pace_.fps()) + " (could run " +
-                (could_ > 0 ? grouped(could_) : std::string("?")) + ")";
+                (could_ > 0 ? grouped(could_) : std::string("?")) + video_bytes() + ")";
     } else {
-        title = name_ + dash + grouped(fps_) + " frames/s (unlimited)";
+        title = name_ + dash + grouped(fps_) + " frames/s (unlimited" + video_bytes() + ")";
     }
     // A caption (scripts/demo's what to watch) comes with the key that ends the whole demo.
     if (!options_.caption.empty()) title += dash + options_.caption + "  F9/F10 speed, Ctrl+Q quits";

@@ -329,6 +329,25 @@ std::vector<std::string> key_lines(const std::string& path) {
     return out;
 }
 
+// A counted run's title shows the bytes the current frame wrote to video memory beside the
+// could-run figure: fullpage's whole page, every frame.
+TEST(Window, ACountedRunsTitleShowsTheFramesBytes) {
+    XTools x;
+    if (!x.all()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup test installs them)";
+    ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
+    testsupport::TempDir dir;
+    WindowRun run(x, "fullpage", {"--counts", "--data", MODE13_DATA_DIR}, dir.path());
+    ASSERT_FALSE(run.window.empty()) << "no window appeared";
+    std::string title;
+    EXPECT_TRUE(wait_until(20, [&] {
+        title = title_of(x, run.window);
+        return title.find(" frames/s at 70 (could run ") != std::string::npos &&
+               title.find(", 64,000 bytes to video memory)") != std::string::npos;
+    })) << title;
+    ASSERT_EQ(testsupport::run(x.xdotool, {"key", "space"}).status, 0);
+    EXPECT_EQ(run.program.wait(10), 0);
+}
+
 // A window at its default pace shows 70 frames/s; F10 doubles the pace, F9 halves it,
 // doubling past the top step is unlimited and F9 comes back from there; none of these
 // keys reaches the program.

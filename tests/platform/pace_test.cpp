@@ -173,14 +173,15 @@ TEST(Pace, TheSpeedStepsHalveAndDoubleBetweenOneAndUnlimited) {
 }
 
 // The pace control between the window's thread (setting the pace, reading the could-run
-// figure) and the program's (reading the pace, its trials setting the figure): every value
-// read is one that was written.
+// figure and a counted frame's bytes) and the program's (reading the pace, its trials
+// setting the figure, its frames the bytes): every value read is one that was written.
 TEST(Pace, TheControlIsReadWholeWhileTheProgramRuns) {
     host::PaceControl control(70);
     std::atomic<bool> stop{false};
     std::thread program([&] {
         for (std::uint64_t n = 1; !stop.load(std::memory_order_relaxed); ++n) {
             control.set_could_run(n % 2 ? 1000.5 : 2000.25);
+            control.set_video_written(n % 2 ? 64000 : 15176);
             double f = control.fps();
             ASSERT_TRUE(f == 70 || f == 140) << f;
         }
@@ -189,6 +190,8 @@ TEST(Pace, TheControlIsReadWholeWhileTheProgramRuns) {
         control.set_fps(i % 2 ? 70 : 140);
         double c = control.could_run();
         ASSERT_TRUE(c == 0 || c == 1000.5 || c == 2000.25) << c;
+        std::int64_t v = control.video_written();
+        ASSERT_TRUE(v == -1 || v == 64000 || v == 15176) << v;
     }
     stop = true;
     program.join();
