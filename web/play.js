@@ -785,9 +785,12 @@
     if (run && e.reason instanceof WebAssembly.RuntimeError) run.broke(String(e.reason.message));
   });
 
-  if (name) compileModule();  // while programs.json loads
+  // Nothing is fetched for a name before it is known to be one of the site's programs: a
+  // module's files are NAME.js and NAME.wasm beside this page, and a name of these
+  // characters can name no file anywhere else.
   api.programs.then(function(registry) {
-    info = registry.programs.filter(function(p) { return p.name === name; })[0] || null;
+    info = (/^[a-z0-9][a-z0-9_-]{0,63}$/.test(name) &&
+            registry.programs.filter(function(p) { return p.name === name; })[0]) || null;
     if (!info) {
       setStatus(name ? 'There is no program called "' + name + '".' : 'No program chosen.', true);
       settleFirst({status: 2, dump: null});
