@@ -284,13 +284,24 @@
     });
   }
 
-  // The host's messages name its options (--frames); the visitor wrote them in the URL
-  // (frames=-5), so a line names them as they stand there.
-  function inUrlTerms(line) {
-    return line.replace(/--([a-z][a-z-]*)/g, function(whole, option) {
+  // The host's messages name its options (--frames) and the module's own paths (/data, the
+  // logs in /tmp); the visitor knows them as the URL's parameters (frames=-5), the site's
+  // data folder or the file they chose, and the link or keys file they gave (replayName).
+  // So a line names them so, each value once.
+  function inPageTerms(line, replayName) {
+    var named = [];
+    line = line.replace(/--([a-z][a-z-]*)( \S+)?/g, function(whole, option, next) {
       var v = params.get(option);
-      return v === null ? whole : option + '=' + v;
+      if (v === null) return whole;
+      named.push(v);
+      return option + '=' + v + (next === ' ' + v ? '' : next || '');
     });
+    named.forEach(function(v) { line = line.split(' (got "' + v + '")').join(''); });
+    var chosen = Object.keys(own).some(function(f) { return line.indexOf(' ' + f + ':') >= 0; });
+    return line.split(REPLAY_FILE).join(replayName).split(LOG_FILE).join('the run\u2019s log')
+        .replace(/ \((looked in|read from) \/data\)/g, function(whole, how) {
+          return ' (' + how + ' ' + (chosen ? 'the file you chose' : 'the site\u2019s data folder') + ')';
+        });
   }
   function showMessage(line) {
     var li = document.createElement('li');
@@ -330,7 +341,7 @@
   var BROKE = -1;
 
   // Starts a run. how: {replay: a key log's text to play (null: the URL's options), file:
-  // its name for the module's messages, stopAt: the frame to go to unseen and show paused,
+  // its name for the module's messages (what: or what they call it), stopAt: the frame to go to unseen and show paused,
   // base: the log of the run it continues (a seek; null: none), known: that run's frames}.
   // A run that replaces one in progress takes the canvas at its first frame; until then
   // the old one stays (and a refused log leaves it alone). Resolves to the new run.
@@ -455,7 +466,7 @@
         page: mine.hooks,
         print: function(line) { console.log(line); },
         printErr: function(line) {
-          line = inUrlTerms(line);
+          line = inPageTerms(line, how.what || 'the run\u2019s log');
           errors.push(line);
           if (!mine.ended) showMessage(line);
           console.warn(line);
@@ -763,7 +774,7 @@
     }
     keylink.fromFragment(location.hash, name).then(function(got) {
       if (!got) start();
-      else start({replay: got.text, stopAt: got.at, base: got.text});
+      else start({replay: got.text, what: 'the link', stopAt: got.at, base: got.text});
     }, function(e) {
       setStatus(e.message, true);
       api.finished = Promise.resolve({status: 2, dump: null});

@@ -127,7 +127,7 @@ test('twirl in the page: a missing tmap.raw gives the native message', async () 
     const r = await finished(page);
     const native = runNative('twirl', ['--headless', '--keys', '5', '--data', '/nonexistent/data']);
     assert.equal(r.status, native.status);
-    const line = native.stderr.trim().replace('(looked in /nonexistent/data)', '(looked in /data)');
+    const line = native.stderr.trim().replace('(looked in /nonexistent/data)', '(looked in the site\u2019s data folder)');
     assert.equal(await page.textContent('#status'), line);
   } finally {
     hidden.delete('data/tmap.raw');

@@ -296,9 +296,10 @@ test('twirl: a short texture\'s warning appears on the page, and the site\'s own
   const dir = fs.mkdtempSync(path.join(tmp, 'short-'));
   fs.writeFileSync(path.join(dir, 'tmap.raw'), short);
   const keys = '2,4,6,8';
-  // The line names the directory it read from: the page's is /data.
-  const warning = runNative('twirl', ['--headless', '--keys', keys, '--data', dir]).stderr.trim().replace(dir, '/data');
-  assert.match(warning, /warning.*\(read from \/data\)$/);
+  // The line names where it read the file: on the page, the visitor's own file.
+  const warning = runNative('twirl', ['--headless', '--keys', keys, '--data', dir]).stderr.trim()
+      .replace(dir, 'the file you chose');
+  assert.match(warning, /warning.*\(read from the file you chose\)$/);
   const page = await play(`program=twirl&keys=${keys}&clock=${CLOCK}`);
   try {
     await finished(page);
@@ -322,7 +323,8 @@ test('a URL mistake names the URL\'s parameter and offers no run again', async (
     const r = await finished(page);
     const native = runNative('flatpoly', ['--headless', '--frames', '-5']);
     assert.equal(r.status, native.status);
-    assert.equal(await page.textContent('#status'), native.stderr.trim().replace('--frames', 'frames=-5'));
+    assert.equal(await page.textContent('#status'),
+        native.stderr.trim().replace('--frames', 'frames=-5').replace(' (got "-5")', ''));
     assert.ok(await page.isHidden('#rerun'));
   } finally {
     await page.close();
