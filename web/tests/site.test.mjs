@@ -2,12 +2,16 @@
 // site's makes no request at all for it (least of all one off the site), and every page
 // carries a Content-Security-Policy under which the site runs and nothing else loads.
 import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import {fileURLToPath} from 'node:url';
 import {test} from 'node:test';
 
 import {finished, open, siteForTests} from './browser.mjs';
-import {CLOCK, site} from './support.mjs';
+import {CLOCK, nativeBin, nativeData, site, tmp} from './support.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
 const DEADLINE = 60000;  // ms for any one condition the tests wait for
 let browser, base;
@@ -108,5 +112,33 @@ test('every page carries the site\'s policy; the site runs under it, and nothing
     assert.deepEqual(await index.evaluate(() => window.violations), []);
   } finally {
     await index.close();
+  }
+});
+
+test('opened from disk, the index and the gallery say in one line that the site must be served; the pictures show', async () => {
+  const index = await open(browser.context, `file://${site}/index.html`);
+  try {
+    const line = await index.textContent('#served');
+    assert.match(line, /^Opened from disk, [^\n]* the site must be served\. Run scripts\/web [^\n]*$/);
+  } finally {
+    await index.close();
+  }
+
+  // A gallery of one program, beside the site.
+  const bin = fs.mkdtempSync(path.join(tmp, 'bin-'));
+  fs.symlinkSync(path.join(nativeBin, 'flatpoly'), path.join(bin, 'flatpoly'));
+  const out = path.join(tmp, 'gallery');
+  execFileSync(path.join(root, 'scripts/gallery'), [out],
+      {env: {...process.env, MODE13_BIN: bin, MODE13_DATA: nativeData, MODE13_SITE_DIR: site}, stdio: 'ignore'});
+  const gallery = await open(browser.context, `file://${out}/index.html`);
+  try {
+    assert.match(await gallery.textContent('#served'), /^Opened from disk, the pictures show, [^\n]*scripts\/web[^\n]*$/);
+    assert.ok(await gallery.isVisible('#served'));
+    await gallery.waitForFunction(() => {
+      const img = document.querySelector('img[src="flatpoly.gif"]');
+      return img && img.complete && img.naturalWidth === 320;
+    }, null, {timeout: DEADLINE});
+  } finally {
+    await gallery.close();
   }
 });
