@@ -63,41 +63,6 @@ function parseArguments(args) {
   return o;
 }
 
-// CRC-32 of a PNG chunk's type and data.
-const CRC = Array.from({length: 256}, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const b of bytes) c = CRC[(c ^ b) & 255] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-function chunk(type, data) {
-  const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
-  const out = Buffer.alloc(8 + data.length + 4);
-  out.writeUInt32BE(data.length, 0);
-  body.copy(out, 4);
-  out.writeUInt32BE(crc32(body), 8 + data.length);
-  return out;
-}
-
-// A dump (64000 colour indices, then 768 6-bit DAC bytes) as an indexed PNG of 320 x 200,
-// each DAC entry widened to 8 bits as every host widens it.
-function dumpToPng(dump) {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(320, 0);
-  header.writeUInt32BE(200, 4);
-  header[8] = 8;  // bits per index
-  header[9] = 3;  // indexed colour
-  const palette = Buffer.from(dump.subarray(64000, 64768).map((v) => ((v & 63) << 2) | ((v & 63) >> 4)));
-  const rows = Buffer.alloc(200 * 321);
-  for (let y = 0; y < 200; y++) dump.copy(rows, y * 321 + 1, y * 320, y * 320 + 320);  // filter 0 each row
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('PLTE', palette),
-    chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
-}
-
 // The offline worker's file list and cache name, made again for the site's files now.
 function workerFor(text, files) {
   const list = ["'./'", ...files.map((f) => `'${f}'`)].join(',\n  ');
@@ -117,7 +82,7 @@ function siteFiles(dir, rel = '') {
 }
 
 // Adds the program as the options say; returns its name. Throws a Refusal with the line.
-function add(o) {
+async function add(o) {
   const site = path.resolve(o.site);
   const registryFile = path.join(site, 'programs.json');
   if (!fs.existsSync(path.join(site, 'play.html')) || !fs.existsSync(registryFile)) {
@@ -163,7 +128,9 @@ function add(o) {
       const said = (run.stderr || '').trim().split('\n').pop() || (run.error ? run.error.message : `status ${run.status}`);
       throw new Refusal(`${name}'s preview run failed: ${said}`);
     }
-    const png = dumpToPng(fs.readFileSync(dump));
+    // The site's own writer of indexed PNGs, the page's Screenshot's.
+    const frame = fs.readFileSync(dump);
+    const png = await require(path.join(site, 'png.js')).encode(frame.subarray(0, 64000), frame.subarray(64000), zlib.deflateSync);
 
     const row = {name, summary: o.summary, watch: o.watch, how: o.how, keys: o.keys, phases: [], data: o.reads,
       pace: o.pace, added: true};
@@ -189,7 +156,7 @@ function add(o) {
   }
 }
 
-module.exports = {add, dumpToPng, parseArguments, Refusal, NAME};
+module.exports = {add, parseArguments, Refusal, NAME};
 
 if (require.main === module) {
   let o;
@@ -199,12 +166,9 @@ if (require.main === module) {
     console.error(`mode13-site-add: ${e.message}\n${USAGE}`);
     process.exit(2);
   }
-  try {
-    const name = add(o);
-    console.log(`added ${name} to ${path.resolve(o.site)}: play.html?program=${name}`);
-  } catch (e) {
+  add(o).then((name) => console.log(`added ${name} to ${path.resolve(o.site)}: play.html?program=${name}`), (e) => {
     if (!(e instanceof Refusal) && !e.code) throw e;
     console.error(`mode13-site-add: ${e.message}`);
     process.exit(1);
-  }
+  });
 }
