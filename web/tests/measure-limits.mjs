@@ -1,6 +1,6 @@
 // Measures what the page's bounds cost in headless Chromium (not a test: nothing is
 // asserted): the tab's JavaScript heap and its renderer's peak memory for a link that
-// inflates to a gigabyte, and for a keys file of a million keys opened and played.
+// inflates to a gigabyte, and for a keys file of a million keys dropped on the picture and played.
 //   node web/tests/measure-limits.mjs     (after scripts/web --build)
 import fs from 'node:fs';
 
@@ -48,19 +48,28 @@ await page.waitForFunction(() => document.getElementById('status').className ===
 show('after the bomb link is refused', await memory(page), Date.now() - t0);
 await page.close();
 
-// A million keys, four at each frame from the first: twirl takes them one at a time.
-const lines = [];
-for (let i = 0; i < 1000000; i++) lines.push(`key ${Math.floor(i / 4) + 1} 0 72`);
-const text = `mode13 keys 1\nprogram twirl\nclock 1000000000\n${lines.join('\n')}\n`;
+// A million keys, four at each frame from the first (twirl takes them one at a time), made
+// in the page and dropped on the picture as a visitor's keys file.
 page = await browser.context.newPage();
 await page.goto(`${base}play.html?program=twirl&fps=0`);
 await page.waitForFunction(() => window.mode13.frame().number > 0, null, {timeout: 60000});
 show('a run of twirl', await memory(page), '');
 t0 = Date.now();
-const refused = await page.evaluate((text) => window.mode13.openKeys(text, 'million.keys'), text);
-show(`a log of 10^6 keys (${MB(text.length)}) opened: ${refused || 'plays'}`, await memory(page), Date.now() - t0);
+const size = await page.evaluate(() => {
+  const lines = ['mode13 keys 1', 'program twirl', 'clock 1000000000'];
+  for (let i = 0; i < 1000000; i++) lines.push(`key ${Math.floor(i / 4) + 1} 0 72`);
+  const file = new File([lines.join('\n') + '\n'], 'million.keys');
+  const data = new DataTransfer();
+  data.items.add(file);
+  const runs = window.mode13.runs;
+  document.getElementById('screen').dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true}));
+  return new Promise((resolve) => {
+    const wait = () => (window.mode13.runs > runs ? resolve(file.size) : setTimeout(wait, 10));
+    wait();
+  });
+});
 await page.evaluate(() => window.mode13.finished);
-show('... and played to its end', await memory(page), Date.now() - t0);
+show(`a keys file of 10^6 keys (${MB(size)}) dropped and played`, await memory(page), Date.now() - t0);
 await page.close();
 
 await browser.close();
