@@ -15,13 +15,22 @@ namespace {
 }  // namespace
 
 void ScheduleInput::at_kbhit(std::uint64_t n, KeyQueue& queue) {
-    // Nothing waiting once the schedule is over means every scripted key has been read.
-    if (schedule_.key_at(n) || (schedule_.exhausted() && queue.waiting() == 0)) queue.push(' ');
+    if (const ScheduledKey* key = schedule_.key_at(n)) {
+        if (key->extended) queue.push(pc::kExtendedKey);
+        queue.push(key->code);
+    } else if (schedule_.exhausted()) {
+        // Nothing waiting once the schedule is over means every scripted key has been read.
+        if (!schedule_.ends() && queue.waiting() == 0) queue.push(pc::kKeySpace);
+        if (schedule_.ends() && bound_ != 0 && n - schedule_.last_frame() > bound_)
+            pc::fail(2, "the run went on more than " + std::to_string(bound_) +
+                            " frames after the last key (at frame " + std::to_string(schedule_.last_frame()) +
+                            ") of a list that ends with nothing waiting");
+    }
 }
 
 bool ScheduleInput::at_getch(std::uint64_t, KeyQueue& queue) {
-    if (!schedule_.exhausted()) return false;
-    queue.push(' ');
+    if (!schedule_.exhausted() || schedule_.ends()) return false;
+    queue.push(pc::kKeySpace);
     return true;
 }
 

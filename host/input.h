@@ -49,16 +49,22 @@ public:
     virtual bool at_getch(std::uint64_t n, KeyQueue& queue) = 0;
 };
 
-// --keys and --frames: a space at each listed call; once every listed key has come and
-// been read, a space is always waiting (so that a program waiting for one more key ends).
+// --keys and --frames: each listed key at its call (an extended one as 0 and its scan code,
+// in one hand-over, as getch reads it); once every listed key has come and been read, a
+// Space is always waiting (so that a program waiting for one more key ends), unless the
+// list ends with "end". Then nothing waits, and with a bound (not 0: a run no one can end
+// otherwise, headless) a run that goes on that many frames past the last key ends with one
+// line ("the run went on ...", status 2), as a replay's gaps are bounded.
 class ScheduleInput : public Input {
 public:
-    explicit ScheduleInput(KeySchedule schedule) : schedule_(std::move(schedule)) {}
+    explicit ScheduleInput(KeySchedule schedule, std::uint64_t bound = 0)
+        : schedule_(std::move(schedule)), bound_(bound) {}
     void at_kbhit(std::uint64_t n, KeyQueue& queue) override;
     bool at_getch(std::uint64_t n, KeyQueue& queue) override;
 
 private:
     KeySchedule schedule_;
+    std::uint64_t bound_;
 };
 
 // A key log played back: each key at its frame, each getch key at the getch after its

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "bus.h"
 #include "clashes.h"
 #include "number.h"
 #include "pace.h"
+#include "pc.h"
 
 namespace host {
 
@@ -47,34 +50,6 @@ bool names_other_format(const std::string& name, const std::string& wanted) {
     return !ext.empty() && ext != wanted;
 }
 
-bool parse_keys(const std::string& text, std::vector<std::uint64_t>& out, std::string& error) {
-    out.clear();
-    std::size_t pos = 0;
-    while (pos <= text.size()) {
-        std::size_t comma = text.find(',', pos);
-        std::string word = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-        std::uint64_t n = 0;
-        Number got = read_number(word, n);
-        if (got == Number::too_large || (got == Number::ok && n > kMaxFrame)) {
-            error = too_large("--keys frame number", word, kMaxFrame);
-            return false;
-        }
-        if (got != Number::ok || n == 0) {
-            error = "--keys takes frame numbers from 1, separated by commas (got \"" + word + "\")";
-            return false;
-        }
-        if (!out.empty() && n <= out.back()) {
-            error =
-                "--keys frame numbers must rise (" + std::to_string(n) + " follows " + std::to_string(out.back()) + ")";
-            return false;
-        }
-        out.push_back(n);
-        if (comma == std::string::npos) break;
-        pos = comma + 1;
-    }
-    return true;
-}
-
 // A pace in frames per second within the speed keys' steps (0 too when zero_ok: unlimited).
 bool read_pace(const char* option, const std::string& value, bool zero_ok, double& out, std::string& error) {
     double f = 0;
@@ -106,13 +81,19 @@ constexpr OptionRow kOptions[] = {
      .needs = {{"--keys", "--frames", "--replay"}, "would never end without keys"},
      .chooses = kHeadless | kNode},
     {.name = "--keys",
-     .value = "F1,F2,...",
+     .value = "F1,F2:KEY,...",
      .kind = Kind::keys,
      .field = &Options::keys,
      .hosts = kEveryHost,
-     .help = "a key (space) becomes waiting at the Fi-th frame (kbhit call)",
-     .meaning = "a key (space) becomes waiting at the Fi-th `kbhit` call (counting from 1); once the last one is "
-                "read, a key is waiting at every later call"},
+     .help = "a key becomes waiting at the Fi-th frame (kbhit call): a Space, or the\n"
+             "key named (100:Up,140:Escape; the names are below); once the last one\n"
+             "is read a Space is always waiting, unless the list ends with \"end\"\n"
+             "(100:Escape,end): then none is",
+     .meaning = "a key becomes waiting at the Fi-th `kbhit` call (counting from 1): a Space for a plain number, or "
+                "the key named after a colon, as the machine names its keys (`100:Up,140:Up,200:Escape`; an "
+                "extended key arrives as getch reads it, 0 and its scan code); once the last one is read a Space is "
+                "waiting at every later call, unless the list ends with `end` (`100:Escape,end`): then nothing is, "
+                "and a headless run that goes on 100000 frames past the last key is stopped with one line"},
     {.name = "--frames",
      .value = "N",
      .kind = Kind::count,
@@ -376,7 +357,7 @@ bool store(const OptionRow& row, const std::string& value, Options& o, std::stri
     auto& field = row.field;
     switch (row.kind) {
         case Kind::flag: o.*std::get<bool Options::*>(field) = true; return true;
-        case Kind::keys: return parse_keys(value, o.*std::get<std::vector<std::uint64_t> Options::*>(field), error);
+        case Kind::keys: return parse_key_list(value, o.*std::get<KeyList Options::*>(field), error);
         case Kind::count:
             return read_count(n, value, o.*std::get<std::uint64_t Options::*>(field), "a whole number from 1", error);
         case Kind::frame:
@@ -533,6 +514,17 @@ std::string usage(const char* program, HostFamily family) {
             at = nl + 1;
         }
     }
+    // The key names, from the machine's one list of them, wrapped as the options' lines are.
+    std::string names = "\nKeys by name, for --keys F:KEY:";
+    std::size_t line_start = 0;
+    for (const pc::NamedKey& key : pc::kNamedKeys) {
+        if (names.size() - line_start + std::strlen(key.name) + 2 > kWidth) {
+            names += "\n ";
+            line_start = names.size() - 1;
+        }
+        names += std::string(" ") + key.name + (&key == std::end(pc::kNamedKeys) - 1 ? "." : ",");
+    }
+    text += names + "\n";
     text +=
         "\n"
         "Exit status: 0 after a normal run, 1 for a data file or an output that failed, 2 for a\n"
@@ -551,7 +543,14 @@ std::string options_markdown() {
     std::string text = "| option | meaning | hosts |\n|---|---|---|\n";
     for (const auto& row : kOptions) {
         std::string name = std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
-        std::string meaning = row.meaning + rules_text(row, "`");
+        std::string meaning = row.meaning;
+        if (row.kind == Kind::keys) {
+            meaning += " (the names: ";
+            for (const pc::NamedKey& key : pc::kNamedKeys)
+                meaning += std::string(&key == pc::kNamedKeys ? "`" : ", `") + key.name + "`";
+            meaning += ")";
+        }
+        meaning += rules_text(row, "`");
         if (row.chooses) {
             std::vector<std::string> refused;
             for (const OptionRow& other : kOptions)

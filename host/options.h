@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "keys.h"
+
 namespace host {
 
 // The longest a replay may go without a key, in frames, unless --max-gap says more: a run
@@ -20,7 +22,7 @@ inline constexpr std::uint64_t kMaxGap = 100000;
 
 struct Options {
     bool headless = false;
-    std::vector<std::uint64_t> keys;    // --keys: kbhit call numbers, ascending
+    KeyList keys;                       // --keys: the keys with their kbhit calls, ascending
     std::uint64_t frames_every = 0;     // --frames N: a key at every N-th call
     std::string dump;                   // --dump FILE
     std::string screenshot;             // --screenshot FILE.png
@@ -70,7 +72,7 @@ Host host_of(const Options& options, HostFamily family);
 // What an option's value is, which says how it is read and where it is kept.
 enum class Kind {
     flag,               // no value (bool)
-    keys,               // frame numbers from 1, rising, separated by commas (vector)
+    keys,               // frames from 1, rising, each with a key's name or a Space, maybe "end" (KeyList)
     count,              // a whole number from 1 up to kMaxFrame (uint64)
     frame,              // a frame number from 1 up to kMaxFrame (uint64)
     whole,              // a whole number within the row's min and max (int)
@@ -85,9 +87,9 @@ enum class Kind {
 };
 
 // Where a row keeps its value in Options; the alternative goes with the row's kind.
-using Field = std::variant<bool Options::*, std::vector<std::uint64_t> Options::*, std::uint64_t Options::*,
-                           int Options::*, std::optional<std::int64_t> Options::*, double Options::*,
-                           std::optional<double> Options::*, std::string Options::*>;
+using Field = std::variant<bool Options::*, KeyList Options::*, std::uint64_t Options::*, int Options::*,
+                           std::optional<std::int64_t> Options::*, double Options::*, std::optional<double> Options::*,
+                           std::string Options::*>;
 
 // Other options named by a rule, and why, as the message says it ("--every chooses the
 // recorded frames: it needs --record or --record-raw").

@@ -267,8 +267,11 @@ std::uint64_t opening_frame(const Options& options, const Replay& replay) {
 
 MODE13_RUNS_ONCE std::unique_ptr<Input> scripted_input(const Options& options, const Replay* replay, std::uint64_t at) {
     if (replay) return std::make_unique<ReplayInput>(*replay, at);
-    if (options.keys.empty() && options.frames_every == 0) return nullptr;
-    return std::make_unique<ScheduleInput>(KeySchedule(options.keys, options.frames_every));
+    if (options.keys.keys.empty() && options.frames_every == 0) return nullptr;
+    // Headless, nothing but the schedule can end a run: one whose list ends with nothing
+    // waiting is bounded as a replay's gaps are.
+    return std::make_unique<ScheduleInput>(KeySchedule(options.keys, options.frames_every),
+                                           options.headless ? kMaxGap : 0);
 }
 
 MODE13_RUNS_ONCE int run_session(const Options& options, const char* name, void (*program)(), RunParts parts) {

@@ -75,6 +75,82 @@ TEST(HostKeys, EachListedCallAddsOneMoreKey) {
     EXPECT_EQ(waiting_after_three_calls, 2u);
 }
 
+// Named keys arrive as getch reads them: an extended one as 0 and its scan code, both
+// waiting from its frame on; "end" leaves nothing waiting after the last one.
+std::vector<std::pair<std::uint64_t, int>> named_seen;
+void read_until_escape() {
+    named_seen.clear();
+    for (int c = 0; c != pc::kKeyEscape;) {
+        while (!pc::kbhit()) {
+        }
+        c = pc::getch();
+        named_seen.push_back({pc::frame_count(), c});
+        // An extended key's scan code is waiting with its 0, before any other kbhit.
+        if (c == pc::kExtendedKey) named_seen.push_back({pc::frame_count(), pc::getch()});
+    }
+    // Nothing waits now: poll long enough to see a Space if one came.
+    for (int k = 0; k < 50; ++k)
+        if (pc::kbhit()) named_seen.push_back({pc::frame_count(), pc::getch()});
+}
+
+TEST(HostKeys, NamedKeysArriveAsGetchReadsThemAndEndLeavesNothingWaiting) {
+    ASSERT_EQ(run_in_process({"--headless", "--keys", "3:Up,4,6:enter,9:F12,12:Escape,end"}, read_until_escape), 0);
+    const std::vector<std::pair<std::uint64_t, int>> want{{3, 0}, {3, 72},  {4, 32}, {6, 13},
+                                                          {9, 0}, {9, 134}, {12, 27}};
+    EXPECT_EQ(named_seen, want);
+    // Without "end" a Space waits after the last key, as it always has.
+    ASSERT_EQ(run_in_process({"--headless", "--keys", "2:Escape"}, read_until_escape), 0);
+    ASSERT_GE(named_seen.size(), 2u);
+    EXPECT_EQ(named_seen[1], (std::pair<std::uint64_t, int>{3, 32}));
+}
+
+// A list that ends with nothing waiting, for a program that never ends without a key: the
+// headless run is stopped with one line once it goes on as long as a replay's gap may.
+void never_ends() {
+    for (;;) pc::kbhit();
+}
+
+TEST(HostKeys, AHeadlessRunPastAListThatEndsWithNothingWaitingIsStopped) {
+    testing::internal::CaptureStderr();
+    int status = run_in_process({"--headless", "--keys", "10:Up,end"}, never_ends);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(err,
+              "hosttest: the run went on more than 100000 frames after the last key (at frame 10) of a list that "
+              "ends with nothing waiting\n");
+}
+
+TEST(HostKeys, SchedulesAreReadAsWrittenOrRefusedNamingTheItem) {
+    struct Case {
+        const char* text;
+        host::KeyList list;
+        const char* refusal;  // the message's start, or null when read
+    };
+    using K = host::ScheduledKey;
+    const Case cases[] = {
+        {"5", {{K{5}}, false}, nullptr},
+        {"100:Up,140:up,200:ESCAPE", {{K{100, 72, true}, K{140, 72, true}, K{200, 27, false}}, false}, nullptr},
+        {"7:Space,8:ShiftTab,end", {{K{7, 32, false}, K{8, 15, true}}, true}, nullptr},
+        {"5:Foo", {}, "--keys: no key is called \"Foo\" (the names: Backspace, Tab, Enter, Escape, Space, F1,"},
+        {"5:", {}, "--keys: no key is called \"\""},
+        {"end", {}, "--keys: \"end\" closes a list of keys (it has none)"},
+        {"5,end,6", {}, "--keys: \"end\" closes a list of keys (it comes last)"},
+        {"5,5:Up", {}, "--keys frame numbers must rise (5 follows 5)"},
+        {":Up", {}, "--keys takes frame numbers from 1, each with a key's name"},
+        {"0:Up", {}, "--keys takes frame numbers from 1"},
+        {"5,,6", {}, "--keys takes frame numbers from 1"},
+        {"9007199254740992:Up", {}, "--keys frame number 9007199254740992 is too large (at most 9007199254740991)"},
+    };
+    for (const Case& c : cases) {
+        host::KeyList list;
+        std::string error;
+        const bool ok = host::parse_key_list(c.text, list, error);
+        EXPECT_EQ(ok, c.refusal == nullptr) << c.text << ": " << error;
+        if (c.refusal) EXPECT_EQ(error.rfind(c.refusal, 0), 0u) << c.text << ": " << error;
+        else EXPECT_EQ(list, c.list) << c.text;
+    }
+}
+
 void getch_too_early() {
     pc::kbhit();
     pc::getch();
@@ -517,7 +593,7 @@ TEST(HostOptions, ValuesAreTakenInBothForms) {
     std::string error;
     ASSERT_TRUE(host::parse_options(static_cast<int>(argv.size()), argv.data(), o, error)) << error;
     EXPECT_EQ(o.record_gif, "r.gif");
-    EXPECT_EQ(o.keys, (std::vector<std::uint64_t>{1, 5, 9}));
+    EXPECT_EQ(o.keys, (host::KeyList{{{1}, {5}, {9}}, false}));
     EXPECT_EQ(*o.clock, -3);
     EXPECT_EQ(o.data, "/d");
     EXPECT_EQ(o.scale, 4);

@@ -103,6 +103,24 @@ test('under node, key logs read as natively: 64-bit clocks, at N, the same refus
   }
 });
 
+// Named keys in a schedule arrive as natively: palettecycle turns its rings with Down and
+// Up (0 and a scan code each) and ends on Escape, with nothing waiting after it.
+test('under node, a schedule of named keys: the native dump', () => {
+  const keys = '30:Down,60:Up,95:down,130:Escape,end';
+  const args = (out) => ['--headless', '--keys', keys, '--dump', out];
+  const native = runNative('palettecycle', args(path.join(tmp, 'named.native')));
+  assert.equal(native.status, 0, native.stderr);
+  const r = runNode('palettecycle', args(path.join(tmp, 'named.node')));
+  assert.equal(r.status, 0, r.stderr);
+  assert.equal(dumpDifference(fs.readFileSync(path.join(tmp, 'named.node')),
+      fs.readFileSync(path.join(tmp, 'named.native'))), null);
+  // The turns are taken: the same frames with Spaces end at the first one, on another picture.
+  const spaces = runNative('palettecycle', ['--headless', '--keys', '130', '--dump', path.join(tmp, 'named.spaces')]);
+  assert.equal(spaces.status, 0, spaces.stderr);
+  assert.notEqual(dumpDifference(fs.readFileSync(path.join(tmp, 'named.spaces')),
+      fs.readFileSync(path.join(tmp, 'named.native'))), null);
+});
+
 // Relative paths are node's working directory's, as for the native executable.
 test('under node, --data and --dump relative to the working directory', () => {
   const r = runNode('pyramid', ['--headless', '--keys', '3', '--clock', String(CLOCK), '--data',
