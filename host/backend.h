@@ -37,6 +37,8 @@ public:
     virtual Input* input() { return nullptr; }
     // Mode 13h entered, or left for text mode.
     virtual void mode_changed(int mode) = 0;
+    // In a counted run, at frame n's kbhit before frame(): what the program did in it.
+    virtual void counts(std::uint64_t, const pc::Counts&) {}
     // After execute(): empty, or a one-line message on how the display was lost.
     virtual std::string lost() const { return {}; }
     // After execute(): what the --bench line adds about the display (", shown N frames/s").

@@ -82,6 +82,7 @@ public:
             frame_counts_.at_kbhit(n);
             if (counts_log_) counts_log_->row(n, frame_counts_.row());
             if (pace_control_) pace_control_->set_video_written(frame_counts_.row().video_written);
+            backend_modes_->counts(n, frame_counts_.row());
         }
         const bool unseen = n < unseen_until_;
         if (!recorders_.empty() || backend_) {

@@ -1,6 +1,8 @@
 // compare.html?programs=A,B[,C,D]: two to four programs side by side, each in its own player
 // page (play.html with embed=1), at one pace, with one clock and the same keys.
 // window.mode13.runs holds each player's window.mode13, in the URL's order, once they are up.
+// counts=1 (the "count each frame's work" box) has every player count its frames: each
+// one's bytes to video memory shown under its name.
 'use strict';
 
 (function() {
@@ -68,7 +70,7 @@
     var pace = params.get('fps') || String(registry.programs[known.indexOf(names[0])].pace);
     var clock = params.get('clock') || String(Math.floor(Date.now() / 1000));
     var query = new URLSearchParams({embed: '1', fps: pace, clock: clock});
-    ['keys', 'frames'].forEach(function(k) { if (params.get(k) !== null) query.set(k, params.get(k)); });
+    ['keys', 'frames', 'counts'].forEach(function(k) { if (params.get(k) !== null) query.set(k, params.get(k)); });
     $('pace').textContent = 'clock ' + clock;
     var ready = names.map(function(n) {
       var figure = document.createElement('figure');
@@ -77,6 +79,10 @@
       link.href = 'play.html?program=' + n;
       link.textContent = n;
       caption.appendChild(link);
+      var counts = document.createElement('span');
+      counts.className = 'small counts';
+      caption.appendChild(document.createTextNode(' '));
+      caption.appendChild(counts);
       var frame = document.createElement('iframe');
       frame.title = n;
       query.set('program', n);
@@ -92,12 +98,25 @@
           inner.document.getElementById('canvas').addEventListener('pointerdown', function(e) {
             if (e.isTrusted) frames.forEach(function(f) { if (f !== frame) f.contentWindow.mode13.press([32]); });
           });
+          // The player's counts of the frame it shows, beside the others'.
+          setInterval(function() {
+            var c = inner.mode13.counts && inner.mode13.counts();
+            counts.textContent = c ? c.video_written.toLocaleString('en') + ' bytes to video memory, ' +
+                c.library_calls.toLocaleString('en') + ' library calls' : '';
+          }, 250);
           resolve(inner.mode13);
         });
       });
     });
     Promise.all(ready).then(function(runs) { api.runs = runs; });
   }
+
+  $('counts-on').checked = params.get('counts') === '1';
+  $('counts-on').onchange = function() {
+    if ($('counts-on').checked) params.set('counts', '1');
+    else params.delete('counts');
+    location.search = params.toString();
+  };
 
   fetch('programs.json').then(function(r) { return r.json(); }).then(start, function(e) { fail(String(e)); });
 })();

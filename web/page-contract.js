@@ -21,6 +21,9 @@
         'program\u2019s own time they took (waits, yields and drawing left out)',
     progress: 'progress(frame): going to a frame unseen, the frame reached so far',
     reached: 'reached(frame): the frame gone to is here; the page holds the run paused on it',
+    counts: 'counts(frame, videoWritten, videoRead, portWrites, portReads, biosCalls, libraryCalls): ' +
+        'in a counted module (NAME-counted.js), what frame did, as --record-counts writes its row; ' +
+        'called at its kbhit, before it may be drawn',
     finished: 'finished(status, dump): the run ended with status; dump is its final frame as ' +
         '--dump writes it (64000 video bytes, then the DAC), a copy the page keeps',
   };

@@ -4,6 +4,8 @@
 // {status, dump} when the run ends (dump: 64000 video bytes, then the DAC).
 // Every run is logged as it goes (the module's --record-keys); a link, a keys file and
 // "go to frame" replay that log (see the Replays section below and web/keylink.js).
+// counts=1 (or the "count each frame's work" box) runs the counted module, NAME-counted.js:
+// window.mode13.counts() then gives the shown frame's counts as --record-counts writes them.
 'use strict';
 
 (function() {
@@ -21,6 +23,8 @@
   var page = null;  // the hooks of the run on the canvas
   var pending = null;  // a run started to replace it (a seek, a log opened), until it draws
   var runs = 0;
+  // Whether runs count their work (the counted module); a change holds from the next run.
+  var counting = params.get('counts') === '1';
 
   // work: {frames, ms} of the program's own time this run; onWork(frames, ms), when set,
   // hears each new stretch of it.
@@ -187,6 +191,7 @@
     ctx.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, 320 * 200 * 4), 320, 200), 0, 0);
     page.frame = frame;
     if (frame > page.known) page.known = frame;
+    shownCounts = run.countsRow;
     frameDrawn(frame, pixels, dac);
     // A running count changes faster than it can be read, and each change lays the page out
     // again before the next paint: while the run goes on it is brought up to date a few
@@ -207,6 +212,23 @@
       showRate();
     }
   }
+
+  // --- Counts ----------------------------------------------------------------------------------
+  // The shown frame's counts in a counted run (null otherwise), shown beside the could-run
+  // figure a few times a second.
+  var shownCounts = null;
+  api.counts = function() { return shownCounts ? Object.assign({}, shownCounts) : null; };
+  function showCounts() {
+    var c = page && page.counted ? shownCounts : null;
+    $('counts').textContent = c ? c.video_written.toLocaleString('en') + ' bytes to video memory' : '';
+  }
+  setInterval(showCounts, 250);
+  $('counts-on').checked = counting;
+  $('counts-on').onchange = function() {
+    counting = $('counts-on').checked;
+    if (page && !page.ended) setStatus(counting ? 'Counting starts with the next run.' : 'The next run is not counted.');
+    else start();
+  };
 
   function toggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen();
@@ -314,23 +336,25 @@
   // The module's code and its JavaScript, each once: the page's first script has started
   // loading both with the page (window.mode13Compiled, window.mode13Module), while the data
   // files load; a later run after a failure loads them again.
-  var compiled = null;
-  function compileModule() {
-    if (!compiled) {
-      compiled = window.mode13Compiled || window.mode13Compile(name + '.wasm');
-      window.mode13Compiled = null;
-      compiled.catch(function() { compiled = null; });  // a later run tries again
+  // The counted module (NAME-counted) is loaded the first time a run counts.
+  var compiled = {}, loading = {};
+  function compileModule(counted) {
+    var base = counted ? name + '-counted' : name;
+    if (!compiled[base]) {
+      compiled[base] = (!counted && window.mode13Compiled) || window.mode13Compile(base + '.wasm');
+      if (!counted) window.mode13Compiled = null;
+      compiled[base].catch(function() { delete compiled[base]; });  // a later run tries again
     }
-    return compiled;
+    return compiled[base];
   }
-  var loading = null;
-  function loadModule() {
-    if (!loading) {
-      loading = window.mode13Module || window.mode13Script(name + '.js');
-      window.mode13Module = null;
-      loading.catch(function() { loading = null; });
+  function loadModule(counted) {
+    var base = counted ? name + '-counted' : name;
+    if (!loading[base]) {
+      loading[base] = (!counted && window.mode13Module) || window.mode13Script(base + '.js');
+      if (!counted) window.mode13Module = null;
+      loading[base].catch(function() { delete loading[base]; });
     }
-    return loading;
+    return loading[base];
   }
 
   var channel = new MessageChannel();
@@ -364,7 +388,7 @@
       keys: [], fps: currentFps, paused: false, steps: 0, frame: 0, ended: false, cancelled: false,
       module: null, base: how.base === undefined ? null : how.base, branched: false, known: how.known || 0,
       stopAt: how.stopAt || 0, errors: errors, done: finished, finalLog: null, onPaused: [],
-      onStart: [], seekStart: performance.now(),
+      onStart: [], seekStart: performance.now(), counted: counting, countsRow: null,
     };
     // What the module sees of it (web/page-contract.js).
     mine.hooks = window.mode13PageContract.pageHooks({
@@ -391,6 +415,10 @@
       soon: function(f) { soonQueue.push(f); channel.port2.postMessage(0); },
       progress: function(frame) { showSeekProgress(mine, frame); },
       reached: function() { mine.paused = true; },
+      counts: function(frame, videoWritten, videoRead, portWrites, portReads, biosCalls, libraryCalls) {
+        mine.countsRow = {frame: frame, video_written: videoWritten, video_read: videoRead, port_writes: portWrites,
+          port_reads: portReads, bios_calls: biosCalls, library_calls: libraryCalls};
+      },
       finished: function(status, dump) {
         if (mine.ended) return;
         mine.ended = true;
@@ -445,6 +473,7 @@
     }
     if (!replacing || !how.stopAt) setStatus('starting ' + name + '\u2026');
     var args = ['--data', '/data', '--record-keys', LOG_FILE];
+    if (mine.counted) args.push('--counts');
     var replayPath = how.file || REPLAY_FILE;
     if (how.replay) {
       args.push('--replay', replayPath);
@@ -453,10 +482,12 @@
       args = args.concat(hostArguments().slice(2));
     }
     // The trials run the same options, without the log and unpaced from the start.
+    // They run the plain module: the could-run figure is the program's own speed.
     mine.trial = {args: args.filter(function(a, i) {
-      return a !== '--record-keys' && args[i - 1] !== '--record-keys' && a !== '--at' && args[i - 1] !== '--at';
+      return a !== '--record-keys' && args[i - 1] !== '--record-keys' && a !== '--at' && args[i - 1] !== '--at' &&
+          a !== '--counts';
     }), replay: how.replay ? {path: replayPath, text: how.replay} : null, data: null};
-    Promise.all([loadModule(), fetchData(files), compileModule()]).then(function(got) {
+    Promise.all([loadModule(mine.counted), fetchData(files), compileModule(mine.counted)]).then(function(got) {
       if (mine.cancelled) return;
       mine.trial.data = got[1];  // the trials read the same bytes, fetched once
       if (!how.stopAt) setStatus('running ' + name);
@@ -523,6 +554,7 @@
       takeStep: function() { return false; },
       takeKey: function() { return t.keys.length ? t.keys.shift() : -1; },
       draw: nothing,
+      counts: nothing,
       soon: function(f) { soonQueue.push(f); channel.port2.postMessage(0); },
       work: function(frames, ms) {
         t.frames += frames;
@@ -533,7 +565,7 @@
       finished: function() { t.ended = true; },
     });
     var how = owner.trial;
-    Promise.all([loadModule(), how.data, compileModule()]).then(function(got) {
+    Promise.all([loadModule(false), how.data, compileModule(false)]).then(function(got) {
       if (t.cancelled) return;
       return startInstance(got, how.replay, function() { t.ended = true; }, null,
           {arguments: how.args, page: t.hooks, print: function() {}, printErr: function() {}});
@@ -787,7 +819,7 @@
   // (An error of the page's own scripts is not the program's and leaves the run alone.)
   window.addEventListener('error', function(e) {
     var script = /\/([A-Za-z0-9_-]+)\.js$/.exec(e.filename || '');
-    var mine = e.error instanceof WebAssembly.RuntimeError || !!(script && script[1] === name);
+    var mine = e.error instanceof WebAssembly.RuntimeError || !!(script && (script[1] === name || script[1] === name + '-counted'));
     var run = pending || page;
     if (run && mine) run.broke(String(e.error && e.error.message || e.message));
   });

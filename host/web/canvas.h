@@ -14,6 +14,8 @@ public:
     explicit Canvas(Page& page) : page_(page) {}
     // Draws frame on the page now.
     void draw(const host::Frame& frame);
+    // Tells the page a counted frame's counts.
+    void counts(std::uint64_t frame, const pc::Counts& row) { page_.counts(frame, row); }
 
 private:
     Page& page_;

@@ -46,6 +46,11 @@ EM_JS(void, js_page_progress, (double frame), { Module['page'].progress(frame); 
 
 EM_JS(void, js_page_reached, (double frame), { Module['page'].reached(frame); });
 
+EM_JS(void, js_page_counts,
+      (double frame, double written, double read, double port_writes, double port_reads, double bios_calls,
+       double library_calls),
+      { Module['page'].counts(frame, written, read, port_writes, port_reads, bios_calls, library_calls); });
+
 EM_JS(void, js_page_finished, (int status, const std::uint8_t* dump, int size),
       { Module['page'].finished(status, HEAPU8.slice(dump, dump + size)); });
 
@@ -68,6 +73,11 @@ public:
     void work(double frames, double ms) override { js_page_work(frames, ms); }
     void progress(std::uint64_t frame) override { js_page_progress(static_cast<double>(frame)); }
     void reached(std::uint64_t frame) override { js_page_reached(static_cast<double>(frame)); }
+    void counts(std::uint64_t frame, const pc::Counts& c) override {
+        auto d = [](std::uint64_t v) { return static_cast<double>(v); };
+        js_page_counts(d(frame), d(c.video_written), d(c.video_read), d(c.port_writes), d(c.port_reads),
+                       d(c.bios_calls), d(c.library_calls));
+    }
     void finished(int status, const std::uint8_t* dump, int size) override { js_page_finished(status, dump, size); }
 };
 

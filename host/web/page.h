@@ -1,11 +1,13 @@
 // The browser host's side of the page: everything the program's thread asks of the page's
 // JavaScript, as one interface. The browser's implementation (page_hooks()) reads the
 // object the page gives the module as Module.page, whose hooks web/page-contract.js
-// lists (the page builds it there, and a test holds the two sides to that list). Under node there is no page: the host runs headless and none of this is
-// called. Tests give the host a page of their own.
+// lists (the page builds it there, and a test holds the two sides to that list). Under node there is no page: the host
+// runs headless and none of this is called. Tests give the host a page of their own.
 #pragma once
 
 #include <cstdint>
+
+#include "pc.h"
 
 namespace host::web {
 
@@ -48,6 +50,9 @@ public:
     // there (the page then holds the run paused on it).
     virtual void progress(std::uint64_t frame) = 0;
     virtual void reached(std::uint64_t frame) = 0;
+
+    // In a counted run, at frame n's kbhit: what the program did in it (see --record-counts).
+    virtual void counts(std::uint64_t frame, const pc::Counts& row) = 0;
 
     // The run has ended with status; dump is its final frame laid out as --dump writes it
     // (64000 video bytes, then the DAC), valid only during the call.

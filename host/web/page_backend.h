@@ -25,6 +25,7 @@ public:
     // Pauses, paces and draws.
     void frame(const host::Frame& frame) override;
     void mode_changed(int) override {}
+    void counts(std::uint64_t frame, const pc::Counts& row) override { canvas_.counts(frame, row); }
 
     // The pace the deadlines count in now (frames per second, 0: unlimited).
     double pace() const { return control_.fps(); }

@@ -51,6 +51,7 @@ public:
     void execute(void (*body)()) override { page_.execute(body); }
     void frame(const host::Frame& frame) override;
     void mode_changed(int mode) override { page_.mode_changed(mode); }
+    void counts(std::uint64_t frame, const pc::Counts& row) override { page_.counts(frame, row); }
 
 private:
     PageBackend& page_;

@@ -63,6 +63,11 @@ struct FakePage : host::web::Page {
         hold = true;
     }
     void finished(int, const std::uint8_t*, int) override {}
+    void counts(std::uint64_t frame, const pc::Counts& row) override {
+        counted.push_back(frame);
+        counted_bytes.push_back(row.video_written);
+    }
+    std::vector<std::uint64_t> counted, counted_bytes;
 };
 
 // A run's frames handed to a backend as the session hands them, each costing `cost` ms
@@ -231,6 +236,20 @@ TEST(PageReplay, TheLogGivesWayToThePagesFirstKey) {
         got.insert(got.end(), queue.codes().begin(), queue.codes().end());
     }
     EXPECT_EQ(got, (std::vector<std::uint8_t>{' ', 'x'}));
+}
+
+// A counted run's rows reach the page at each kbhit, those of the frames a seek goes
+// through unseen too (the page's counts are then the frame's it stops at).
+TEST(PageCounts, EachFramesRowReachesThePageSeenOrNot) {
+    PageRun run;
+    host::web::ReplayPage seeking(run.backend, run.yield, 3);
+    pc::Counts row;
+    for (std::uint64_t n = 1; n <= 4; ++n) {
+        row.video_written = 1000 * n;
+        seeking.counts(n, row);
+    }
+    EXPECT_EQ(run.page.counted, (std::vector<std::uint64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(run.page.counted_bytes.back(), 4000u);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ const hooks = pageHooks({
   work: (frames) => { worked += frames; },
   progress: () => {},
   reached: () => {},
+  counts: () => {},
   finished: (status) => {
     process.stdout.write(JSON.stringify({status, draws: drawn.length, frames: drawn, work: worked,
       unknown: [...unknown]}) + '\n');

@@ -95,6 +95,39 @@ for (const {name, keys, run} of CASES) {
   });
 }
 
+// Asked to count (counts=1, the page's toggle), the player runs the counted module: the
+// frame it ends on has the native counted run's last row, shown beside the could-run figure.
+// Unasked, it counts nothing.
+test('dirtyrect in the page, counted: the native counts of its last frame', async () => {
+  const csv = path.join(tmp, 'dirtyrect-page.csv');
+  const native = runNative('dirtyrect', ['--headless', '--keys', '40', '--clock', String(CLOCK), '--data',
+    path.join(site, 'data'), '--record-counts', csv]);
+  assert.equal(native.status, 0, native.stderr);
+  const header = fs.readFileSync(csv, 'utf8').trim().split('\n')[0].split(',');
+  const last = fs.readFileSync(csv, 'utf8').trim().split('\n').pop().split(',').map(Number);
+  const want = Object.fromEntries(header.map((h, i) => [h, last[i]]));
+  for (const counted of [true, false]) {
+    const {page, errors} = await open(`program=dirtyrect&keys=40&clock=${CLOCK}&fps=0${counted ? '&counts=1' : ''}`);
+    try {
+      const r = await finished(page);
+      assert.equal(r.status, 0, await page.textContent('#status'));
+      const got = await page.evaluate(() => window.mode13.counts());
+      if (counted) {
+        assert.deepEqual(got, want);
+        await page.waitForFunction((bytes) => document.getElementById('counts').textContent ===
+            `${bytes} bytes to video memory`, want.video_written.toLocaleString('en'), {timeout: DEADLINE});
+        assert.equal(await page.isChecked('#counts-on'), true);
+      } else {
+        assert.equal(got, null);
+        assert.equal(await page.textContent('#counts'), '');
+      }
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
 // Without scripted keys the program runs until the visitor presses a key or taps.
 const PRESSES = [
   ['a key', 'flatpoly', (page) => page.keyboard.press('x')],
