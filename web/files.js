@@ -148,6 +148,7 @@ mergeInto(LibraryManager.library, {
         return n;
       }
       if (f.flags & {{{ cDefine('O_APPEND') }}}) f.at = e.size;
+      e.version = (e.version || 0) + 1;  // a snapshot copies only what changed (snapshot.js)
       var end = f.at + len;
       if (end > e.data.length) {
         var grown = new Uint8Array(Math.max(end, e.data.length * 2, 256));
@@ -213,7 +214,10 @@ mergeInto(LibraryManager.library, {
       if (Files.isDir(full) && !Files.table[full]) return -{{{ cDefine('EISDIR') }}};
       var e = Files.entry(full, !!(flags & {{{ cDefine('O_CREAT') }}}));
       if (!e) return -{{{ cDefine('ENOENT') }}};
-      if (flags & {{{ cDefine('O_TRUNC') }}} && access !== {{{ cDefine('O_RDONLY') }}}) e.size = 0;
+      if (flags & {{{ cDefine('O_TRUNC') }}} && access !== {{{ cDefine('O_RDONLY') }}}) {
+        e.size = 0;
+        e.version = (e.version || 0) + 1;
+      }
       f.entry = e;
     }
     var fd = Files.next++;

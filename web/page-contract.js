@@ -1,8 +1,10 @@
 // The contract between the page and a program's module: the hooks the module calls on
-// Module.page, each with what it takes and gives. The module's side (host/web/page.cpp)
-// calls these and no others, and a page gives its module the object that pageHooks()
-// makes, which has these and no others (web/tests/contract.test.mjs holds both sides
-// to this list). Loaded as a plain script (window.mode13PageContract) or by require().
+// Module.page, each with what it takes and gives, and what the module offers the page on
+// Module itself. The module's side (host/web/page.cpp) calls these hooks and no others,
+// and a page gives its module the object that pageHooks() makes, which has these and no
+// others; the module's JavaScript (web/files.js, web/snapshot.js, host/web/) puts exactly
+// the names of `module` on Module (web/tests/contract.test.mjs holds both sides to these
+// lists). Loaded as a plain script (window.mode13PageContract) or by require().
 'use strict';
 
 (function(root) {
@@ -29,6 +31,23 @@
   };
   var names = Object.keys(hooks);
 
+  // What the module offers on Module (set before main runs, or, for the snapshots, when
+  // a run on a page starts).
+  var offers = {
+    writeFile: 'writeFile(path, data): puts a file (bytes or text) in the module\u2019s file table ' +
+        '(a data file, a log to replay), before main runs',
+    readFile: 'readFile(path): the bytes of a file in the table (what the run wrote: its key log), or null',
+    yieldedAt: 'yieldedAt: the frame at whose kbhit the run last yielded',
+    snapshot: 'snapshot(previous): the run\u2019s whole state at frame yieldedAt, taken only while it is ' +
+        'yielded (not inside a hook); what is the same as in previous is shared with it',
+    restore: 'restore(snapshot, log, stopAt): makes this run (yielded) the snapshot\u2019s; with a log, ' +
+        'it follows that log\u2019s keys after the snapshot\u2019s frame and goes to frame stopAt unseen ' +
+        '(0: none); 0, or the host\u2019s status for a log it refuses',
+    snapshotBytes: 'snapshotBytes(list): the bytes a list of snapshots holds, each shared piece once',
+  };
+  // Between the module's own parts, not the page's to use.
+  var internal = ['followPath'];
+
   // The object for Module.page: impl's functions of these names, checked (a name missing,
   // one not in the contract, or one that is not a function throws, naming them).
   function pageHooks(impl) {
@@ -44,7 +63,7 @@
     return page;
   }
 
-  var contract = {hooks: hooks, names: names, pageHooks: pageHooks};
+  var contract = {hooks: hooks, names: names, pageHooks: pageHooks, module: offers, internal: internal};
   if (typeof module === 'object' && module.exports) module.exports = contract;
   else root.mode13PageContract = contract;
 })(this);

@@ -25,8 +25,9 @@ EM_JS(int, js_page_takeStep, (), { return Module['page'].takeStep() ? 1 : 0; });
 // Listed in ASYNCIFY_IMPORTS: the one call that unwinds the program's stack. A timer
 // wakes it when the time is ahead; otherwise the page's soon() (setTimeout(0) would be
 // clamped to 4 ms once timers nest). A run the page has cancelled (replaced by a seek) is
-// never woken again.
-EM_JS(void, js_page_yield, (double wake_at), {
+// never woken again. Module.yieldedAt is the frame a snapshot taken meanwhile holds.
+EM_JS(void, js_page_yield, (double wake_at, double frame), {
+    Module['yieldedAt'] = frame;
     Asyncify.handleSleep(function(wakeUp) {
         var page = Module['page'];
         var wake = function() {
@@ -68,7 +69,7 @@ public:
     double fps() override { return js_page_fps(); }
     bool paused() override { return js_page_paused() != 0; }
     bool take_step() override { return js_page_takeStep() != 0; }
-    void yield(double wake_at) override { js_page_yield(wake_at); }
+    void yield(double wake_at, std::uint64_t frame) override { js_page_yield(wake_at, static_cast<double>(frame)); }
     double now() override { return js_page_now(); }
     void work(double frames, double ms) override { js_page_work(frames, ms); }
     void progress(std::uint64_t frame) override { js_page_progress(static_cast<double>(frame)); }

@@ -63,6 +63,8 @@ bool PageKeys::at_getch(std::uint64_t n, host::KeyQueue& queue) {
     canvas_.draw(frame);
     while (queue.waiting() == 0) {
         yield_.until(yield_.now() + PageYield::kEvery, n);
+        // A run put back from a snapshot may follow a log from here.
+        if (script_ && script_->at_getch(n, queue)) break;
         yield_.take_keys(queue);
     }
     return true;

@@ -49,6 +49,8 @@ class PageKeys : public host::Input {
 public:
     // script: the keys of the options or a replay, given before the page's (null: none).
     PageKeys(PageYield& yield, Canvas& canvas, host::Input* script) : yield_(yield), canvas_(canvas), script_(script) {}
+    // From the next kbhit on, script's keys come before the page's instead.
+    void follow(host::Input* script) { script_ = script; }
     void at_kbhit(std::uint64_t n, host::KeyQueue& queue) override;
     bool at_getch(std::uint64_t n, host::KeyQueue& queue) override;
 

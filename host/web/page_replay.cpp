@@ -2,6 +2,13 @@
 
 namespace host::web {
 
+BranchingReplay::BranchingReplay(const host::Replay& replay, const PageYield& yield, std::uint64_t from)
+    : events_(replay.events), end_(replay.end), yield_(yield) {
+    while (next_ < events_.size() &&
+           (events_[next_].frame() < from || (events_[next_].frame() == from && !events_[next_].in_getch())))
+        ++next_;
+}
+
 bool BranchingReplay::branched() {
     if (!live_) live_ = yield_.keys_waiting();
     return live_;

@@ -21,9 +21,9 @@ namespace host::web {
 // did; a log cut short (a run still going when it was taken) goes on with the page's keys.
 class BranchingReplay : public host::Input {
 public:
-    // The replay must outlive this input.
-    BranchingReplay(const host::Replay& replay, const PageYield& yield)
-        : events_(replay.events), end_(replay.end), yield_(yield) {}
+    // The replay must outlive this input. from: the kbhit in progress when it takes over
+    // (a run put back from a snapshot), whose own keys have come already; 0 at the start.
+    BranchingReplay(const host::Replay& replay, const PageYield& yield, std::uint64_t from = 0);
     void at_kbhit(std::uint64_t n, host::KeyQueue& queue) override;
     // The log's getch keys after kbhit n; false when it has none (the page's keys then).
     bool at_getch(std::uint64_t n, host::KeyQueue& queue) override;
@@ -47,6 +47,8 @@ class ReplayPage : public host::Backend {
 public:
     ReplayPage(PageBackend& page, PageYield& yield, std::uint64_t stop_at)
         : page_(page), yield_(yield), stop_at_(stop_at) {}
+    // Goes to frame stop_at from here (0: shows every frame, as `page` does).
+    void go_to(std::uint64_t stop_at) { stop_at_ = stop_at; }
 
     void execute(void (*body)()) override { page_.execute(body); }
     void frame(const host::Frame& frame) override;

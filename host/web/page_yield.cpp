@@ -16,7 +16,7 @@ void PageYield::until(double wake_at, std::uint64_t frame) {
         reported_frame_ = busy_frame_;
     }
     busy_ = 0;
-    page_.yield(wake_at);
+    page_.yield(wake_at, frame);
     ++count_;
     look();
     last_yield_ = resumed_ = now();

@@ -1,6 +1,8 @@
 // The browser host's run(): the same options as the native executable. On a page the
 // program draws on its canvas and the page hears how the run ended; under node (no
 // page) it runs headless, with --dump written through node's file system.
+#include <emscripten.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -13,6 +15,19 @@
 #include "page_yield.h"
 #include "run.h"
 #include "session.h"
+
+// The page's snapshots of the run (web/snapshot.js): Module.snapshot() and Module.restore().
+extern "C" void mode13_offer_snapshots();
+
+// The path of the log a run put back from a snapshot follows (Module.followPath), into
+// out; 0 when there is none or it does not fit.
+EM_JS(int, js_follow_path, (char* out, int size), {
+    var bytes = new TextEncoder().encode(Module['followPath'] || "");
+    if (bytes.length === 0 || bytes.length >= size) return 0;
+    HEAPU8.set(bytes, out);
+    HEAPU8[out + bytes.length] = 0;
+    return 1;
+});
 
 namespace host {
 
@@ -62,9 +77,49 @@ int refuse(const char* name, const std::string& error, int status) {
     return status;
 }
 
-}  // namespace
+// What a run on the page is made of. A replay gives way to the visitor's keys (a new
+// branch of the run), and may go to a frame first (--at, or a log followed from a
+// snapshot put back: mode13_page_follow).
+struct OnPage {
+    explicit OnPage(const char* program) : name(program) {}
+    const char* name;
+    web::PageYield yield{web::page_hooks()};
+    web::Canvas canvas{web::page_hooks()};
+    web::PageBackend backend{yield, canvas};
+    web::ReplayPage seeking{backend, yield, 0};
+    std::unique_ptr<web::BranchingReplay> branching;
+    std::unique_ptr<web::PageKeys> keys;
+    Replay followed;  // the log a snapshot put back follows (mode13_page_follow)
+    std::unique_ptr<web::BranchingReplay> following;
+};
 
-namespace {
+// The run on the page in progress (null: none).
+OnPage* active_page = nullptr;
+
+// The page has put a snapshot of the run back (web/snapshot.js) while it is yielded at a
+// kbhit: from there it follows the log at Module.followPath (its keys after that frame,
+// until the visitor's own), and goes to frame stop_at unseen (0: shows every frame).
+// Returns 0, or 2 with the log's refusal printed as the host prints it.
+int follow_log(std::uint64_t stop_at) {
+    OnPage* run = active_page;
+    if (!run) return 1;
+    char path[1024];
+    std::string error;
+    Replay replay;
+    if (!js_follow_path(path, sizeof path))
+        error = "no log to follow";
+    else if (read_replay(path, replay, error) && replay.program != run->name)
+        error = std::string(path) + ": recorded from " + replay.program + ", not from " + run->name;
+    if (!error.empty()) {
+        print_message(run->name, error);
+        return 2;
+    }
+    run->followed = std::move(replay);
+    run->following = std::make_unique<web::BranchingReplay>(run->followed, run->yield, pc::frame_count());
+    run->keys->follow(run->following.get());
+    run->seeking.go_to(stop_at);
+    return 0;
+}
 
 int run_host(int argc, char** argv, const char* name, void (*program)()) {
     Options options;
@@ -93,24 +148,14 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     const bool page_run = page && !options.headless;
     const std::uint64_t at = options.replay.empty() ? 0 : page_run ? options.at : opening_frame(options, replay);
     std::unique_ptr<Input> script = scripted_input(options, options.replay.empty() ? nullptr : &replay, at);
-    struct OnPage {
-        web::PageYield yield{web::page_hooks()};
-        web::Canvas canvas{web::page_hooks()};
-        web::PageBackend backend{yield, canvas};
-        // A replay gives way to the visitor's keys (a new branch of the run), and may go
-        // to a frame first (--at).
-        std::unique_ptr<web::BranchingReplay> branching;
-        std::unique_ptr<web::ReplayPage> seeking;
-        std::unique_ptr<web::PageKeys> keys;
-    };
     std::unique_ptr<OnPage> on_page;
     std::unique_ptr<Backend> headless;
     if (page_run) {
-        on_page = std::make_unique<OnPage>();
+        on_page = std::make_unique<OnPage>(name);
         Input* first = script.get();
         if (!options.replay.empty()) {
             on_page->branching = std::make_unique<web::BranchingReplay>(replay, on_page->yield);
-            on_page->seeking = std::make_unique<web::ReplayPage>(on_page->backend, on_page->yield, at);
+            on_page->seeking.go_to(at);
             first = on_page->branching.get();
         }
         on_page->keys = std::make_unique<web::PageKeys>(on_page->yield, on_page->canvas, first);
@@ -121,15 +166,16 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     static FinalFrame final_frame;  // 64 KB: off the small wasm stack
     final_frame.captured = false;
     RunParts parts;
-    parts.backend = !on_page            ? headless.get()
-                    : on_page->seeking ? static_cast<Backend*>(on_page->seeking.get())
-                                       : &on_page->backend;
+    parts.backend = on_page ? static_cast<Backend*>(&on_page->seeking) : headless.get();
     parts.recorders.push_back(std::make_unique<EndCapture>(options.dump, final_frame));
     parts.pace = (on_page || pace.fps() <= 0) ? nullptr : &pace;
     parts.input = on_page ? on_page->keys.get() : script.get();
     if (!options.replay.empty()) parts.clock = replay.clock;
     if (!page_run) parts.end_at = at;
+    active_page = on_page.get();
+    if (on_page) mode13_offer_snapshots();
     int status = run_session(options, name, program, std::move(parts));
+    active_page = nullptr;
     // A failed run makes no end capture: the page gets the machine as the failure left it.
     if (!final_frame.captured) final_frame.take(current_frame());
     if (on_page) on_page->canvas.draw(final_frame.frame());
@@ -138,6 +184,15 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
 }
 
 }  // namespace
+
+}  // namespace host
+
+// Called by the page's JavaScript (web/snapshot.js), only while the run is yielded.
+extern "C" EMSCRIPTEN_KEEPALIVE int mode13_page_follow(double stop_at) {
+    return host::follow_log(stop_at > 0 ? static_cast<std::uint64_t>(stop_at) : 0);
+}
+
+namespace host {
 
 MODE13_RUNS_ONCE int run(int argc, char** argv, const char* name, void (*program)()) {
     return with_memory_guard(name, [&] { return run_host(argc, argv, name, program); });

@@ -47,7 +47,7 @@ struct FakePage : host::web::Page {
     double fps() override { return pace; }
     bool paused() override { return hold; }
     bool take_step() override { return steps > 0 && steps-- > 0; }
-    void yield(double wake_at) override {
+    void yield(double wake_at, std::uint64_t) override {
         yields.push_back({clock, wake_at});
         if (wake_at > clock) clock = wake_at;
         if (at_yield) at_yield(*this);

@@ -32,6 +32,19 @@ test('the module calls every hook of the contract, and no other', () => {
   assert.deepEqual(contract.names.filter((n) => !used.has(n)), [], 'in the contract, never called by the module');
 });
 
+test('the module puts on Module exactly what the contract offers', () => {
+  const files = ['web/files.js', 'web/snapshot.js', ...fs.readdirSync(path.join(root, 'host/web'))
+      .filter((f) => f.endsWith('.cpp')).map((f) => `host/web/${f}`)];
+  const set = new Set();
+  for (const f of files) {
+    const text = fs.readFileSync(path.join(root, f), 'utf8').replace(/\/\/.*$/gm, '');
+    for (const m of text.matchAll(/Module\['(\w+)'\]\s*=[^=]/g)) set.add(m[1]);
+  }
+  const offered = new Set([...Object.keys(contract.module), ...contract.internal]);
+  assert.deepEqual([...set].filter((n) => !offered.has(n)), [], 'put on Module, not in the contract');
+  assert.deepEqual([...offered].filter((n) => !set.has(n)), [], 'in the contract, never put on Module');
+});
+
 test('a page object has exactly the contract\u2019s hooks', () => {
   const full = Object.fromEntries(contract.names.map((n) => [n, () => 0]));
   const page = contract.pageHooks(full);
