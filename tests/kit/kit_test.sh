@@ -42,11 +42,10 @@ for exe in "$tmp/cmake-build/palettecycle" "$tmp/pkg-config-build"; do
 done
 # It reads the arrow keys by the machine's named scan codes: Down (0, 80) at frame 50 turns
 # the flow inwards, so the last frame's palette is not the plain run's.
-printf 'mode13 keys 1\nprogram palettecycle\nclock 0\nkey 50 0 80\nkey 100 32\nend 100\n' >"$tmp/down.keys"
-(cd "$tmp/elsewhere" && "$tmp/cmake-build/palettecycle" --headless --replay "$tmp/down.keys" --dump "$tmp/down.bin") ||
-  { echo "palettecycle failed on its replay"; exit 1; }
+(cd "$tmp/elsewhere" && "$tmp/cmake-build/palettecycle" --headless --keys 50:Down,100 --dump "$tmp/down.bin") ||
+  { echo "palettecycle failed with Down"; exit 1; }
 if cmp -s "$tmp/want.bin" "$tmp/down.bin"; then echo "palettecycle did not turn at Down"; exit 1; fi
-"$build/bin/palettecycle" --headless --replay "$tmp/down.keys" --dump "$tmp/want-down.bin"
+"$build/bin/palettecycle" --headless --keys 50:Down,100 --dump "$tmp/want-down.bin"
 cmp "$tmp/want-down.bin" "$tmp/down.bin" || { echo "the kit's palettecycle turned otherwise than the build's"; exit 1; }
 # The first program of the API reference's main page, as it stands there, on the same kit:
 # the arrow keys move its square (Right at frame 50 moves it), any other key ends it.
@@ -57,9 +56,8 @@ awk '/^```cmake$/ { on = 1; next } /^```$/ { on = 0 } on' "$source_dir/docs/main
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$tmp/first.log" 2>&1 &&
   "$cmake" --build "$tmp/first-build" >>"$tmp/first.log" 2>&1 ||
   { cat "$tmp/first.log"; echo "the main page's first program does not build on the kit"; exit 1; }
-printf 'mode13 keys 1\nprogram first\nclock 0\nkey 50 0 77\nkey 100 32\nend 100\n' >"$tmp/right.keys"
 (cd "$tmp/elsewhere" && "$tmp/first-build/first" --headless --keys 100 --dump "$tmp/still.bin" &&
-   "$tmp/first-build/first" --headless --replay "$tmp/right.keys" --dump "$tmp/moved.bin") ||
+   "$tmp/first-build/first" --headless --keys 40:Right,80:Right,120:Escape --dump "$tmp/moved.bin") ||
   { echo "the main page's first program failed"; exit 1; }
 if cmp -s "$tmp/still.bin" "$tmp/moved.bin"; then echo "the first program's square did not move at Right"; exit 1; fi
 # The API reference is installed with the kit, its main page first.
