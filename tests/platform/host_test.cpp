@@ -295,6 +295,18 @@ TEST(HostData, AProgramReadsTheCurrentDirectoryBeforeItsBuildsData) {
                          std::filesystem::canonical(cwd.path()).string() + ")\n");
 }
 
+// The sprite programs look up their sprites and their picture before they find either bad:
+// a damaged anim.spr here is reported from here, though the picture came from the build's data.
+TEST(HostData, AFailureNamesThePlaceOfTheFileItIsAbout) {
+    testsupport::TempDir cwd;
+    ASSERT_TRUE(testsupport::write_file(cwd.file("anim.spr"), {'d', 'a', 'm', 'a', 'g', 'e', 'd'}));
+    InDirectory in(cwd.path());
+    auto r = testsupport::run("dirtyrect", {"--headless", "--keys", "1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "dirtyrect: anim.spr: is not a sprite file holding images 0..29 (looked in " +
+                         std::filesystem::canonical(cwd.path()).string() + ")\n");
+}
+
 void missing_file() {
     set_mode(0x13);
     pc::fail_data_file("anim.spr", "cannot open: No such file or directory");
