@@ -47,6 +47,9 @@ public:
     // getch found nothing waiting after the n-th kbhit: hands over at least one key (and
     // returns true), waiting for one if this input can (a window); false when none can come.
     virtual bool at_getch(std::uint64_t n, KeyQueue& queue) = 0;
+    // True while this input's keys are the only ones: in a chain (input_chain.h) the
+    // inputs around it are then not asked (a stopped run, a closed window).
+    virtual bool alone() const { return false; }
 };
 
 // --keys and --frames: each listed key at its call (an extended one as 0 and its scan code,

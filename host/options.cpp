@@ -9,6 +9,7 @@
 
 #include "bus.h"
 #include "clashes.h"
+#include "host_keys.h"
 #include "number.h"
 #include "pace.h"
 #include "pc.h"
@@ -530,12 +531,7 @@ std::string usage(const char* program, HostFamily family) {
         "Exit status: 0 after a normal run, 1 for a data file or an output that failed, 2 for a\n"
         "usage mistake or a replay the run left";
     text += family.web ? ".\n" : ", 3 when the window's Ctrl+Q quit, 128 + the signal\nfor a run ended by one.\n";
-    if (!family.web)
-        text +=
-            "\n"
-            "In the window: any key goes to the program except the window's own: F9 half the pace,\n"
-            "F10 double the pace (up to unlimited), Pause pauses (F11 then steps one frame),\n"
-            "F12 screenshot, Alt+Enter fullscreen, Ctrl+Q quit (exit status 3).\n";
+    if (!family.web) text += "\n" + host_keys_text();
     return text;
 }
 

@@ -40,7 +40,7 @@ void restore_text_mode() {
 class Session : public pc::HostLink {
 public:
     Session(const Options& options, RunParts& parts, const char* name)
-        : name_(name), options_(options), input_(parts.input),
+        : name_(name), options_(options), input_(*parts.input),
           backend_(parts.backend->wants_frames() ? parts.backend : nullptr), backend_modes_(parts.backend),
           could_run_(parts.could_run), unseen_until_(parts.unseen_until), end_at_(parts.end_at),
           counting_(host::counting(options) && pc::counted_build()) {
@@ -75,8 +75,7 @@ public:
         // frame, and this function has nothing of its own to destroy when a call throws.
         KeyQueue& queue = kbhit_keys_;
         queue.restart(pc::keys_waiting());
-        if (input_) input_->at_kbhit(n, queue);
-        if (stopping() && queue.waiting() == 0) queue.push(kStopKey);
+        input_.at_kbhit(n, queue);
         take(n, queue, false);
         if (counting_) {
             frame_counts_.at_kbhit(n);
@@ -113,9 +112,7 @@ public:
         if (could_run_) could_run_->leave();
         std::uint64_t n = pc::frame_count();
         KeyQueue queue(pc::keys_waiting());
-        // Nothing is waiting here: a stopped run gets its key without asking the input.
-        if (stopping()) queue.push(kStopKey);
-        else if (input_) input_->at_getch(n, queue);
+        input_.at_getch(n, queue);
         take(n, queue, true);
     }
 
@@ -197,7 +194,7 @@ private:
 
     std::string name_;
     const Options& options_;
-    Input* input_;
+    Input& input_;
     Backend* backend_;                                  // null when it does nothing per frame
     Backend* backend_modes_;                            // the backend, for mode switches
     CouldRun* could_run_;                               // null: no trials

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "input_chain.h"
 #include "message.h"
 #include "recorders.h"
 #include "run.h"
@@ -183,7 +184,7 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     if (options.headless) {
         backend = std::make_unique<HeadlessBackend>();
     } else {
-        backend = make_window_backend(options, name, pace, script.get(), program_dir, error);
+        backend = make_window_backend(options, name, pace, program_dir, error);
         if (!backend) {
             print_message(name, error);
             return 2;
@@ -199,7 +200,8 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     parts.recorders = std::move(recorders);
     // Unlimited and headless: nothing on the kbhit path for the pace.
     parts.pace = (options.headless && pace.fps() <= 0) ? nullptr : &pace;
-    parts.input = backend->input() ? backend->input() : script.get();
+    InputChain inputs(std::move(script), backend->input());
+    parts.input = &inputs;
     if (!options.replay.empty()) parts.clock = replay.clock;
     // Opened at a frame: headless the run ends there; a window shows it paused, after the
     // frames before it run unseen, and then goes on live.

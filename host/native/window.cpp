@@ -1,42 +1,35 @@
 // The window backend (SDL2). The window owns the main thread, as SDL wants for its
 // window, events and rendering; the program runs on a second thread at its headless
-// speed. The two meet in three places only:
-//   - the frame mailbox: the window asks for a frame, the program copies one in at its
-//     next kbhit, the window takes it at its next refresh;
-//   - a key inbox, filled by the window, handed to the session at the program's kbhit
-//     and getch (the window is the run's Input);
-//   - attention_: one atomic flag the program's kbhit loads, raised by the window
-//     whenever it wants something (a frame, keys waiting, pause, closed), so that the
-//     common kbhit costs that load and one store of the frame number.
+// speed. The two meet in the window link (window_link.h) alone: one atomic word of news
+// that the program's kbhit loads, the frame mailbox, and the keys and pause state.
 // The emulated machine itself is only ever touched by the program's thread.
 #include "window.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <thread>
 #include <type_traits>
-#include <vector>
 
+#include "host_keys.h"
 #include "mailbox.h"
 #include "pace.h"
 #include "screenshot.h"
+#include "screenshot_name.h"
 #include "session.h"
 #include "window_keys.h"
+#include "window_link.h"
+#include "window_title.h"
+#include "x_watch.h"
 
 namespace host {
 
@@ -44,36 +37,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The key a closed window keeps waiting, so that every program leaves by its own exit.
-constexpr std::uint8_t kClosedKey = kStopKey;
-
-// Set when the connection to the X server is found broken (window thread).
-std::atomic<bool> display_lost{false};
-// Set when another client destroyed the window (watched_window, its X id).
-std::atomic<bool> window_gone{false};
-std::atomic<unsigned long> watched_window{0};
-
 // What the last resort below needs: set once the window is open.
 class WindowBackend;
 WindowBackend* open_window = nullptr;
 void lost_in_xlib();
-
-// Xlib found the connection broken inside one of SDL's calls. Xlib does not survive a
-// return from here, so the run ends here: see lost_in_xlib().
-int on_x_io_error(Display*) {
-    display_lost.store(true, std::memory_order_relaxed);
-    lost_in_xlib();
-    return 0;
-}
-
-// True when the X server has closed the connection on fd (nothing more will come).
-bool connection_closed(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return false;
-    if (p.revents & (POLLHUP | POLLERR)) return true;
-    char byte;
-    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
-}
 
 bool have_display() {
     const char* x = std::getenv("DISPLAY");
@@ -81,10 +48,12 @@ bool have_display() {
     return (x && *x) || (w && *w);
 }
 
-class WindowBackend : public Backend, public Input {
+class WindowBackend : public Backend {
 public:
-    WindowBackend(const Options& options, const char* name, PaceControl& pace, Input* script)
-        : options_(options), name_(name), pace_(pace), script_(script), replaying_(!options.replay.empty()) {}
+    WindowBackend(const Options& options, const char* name, PaceControl& pace)
+        : options_(options), name_(name), pace_(pace), replaying_(!options.replay.empty()) {
+        link_.open_at(options.at);
+    }
 
     ~WindowBackend() override {
         if (open_window == this) open_window = nullptr;
@@ -93,7 +62,7 @@ public:
         // With the X server gone SDL's clean-up would only talk to a dead connection; with
         // the window gone, about a window that is no more (and the GL driver's errors then
         // go to Xlib's default handler, which ends the process).
-        if (display_lost.load(std::memory_order_relaxed) || window_gone.load(std::memory_order_relaxed)) return;
+        if (xwatch::display_lost() || xwatch::window_gone()) return;
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -103,15 +72,9 @@ public:
     bool open(std::string& error);
 
     void execute(void (*body)()) override;
-    void frame(const Frame& f) override {
-        number_.store(f.number, std::memory_order_relaxed);
-        if (f.number == options_.at) open_at_frame();
-        if (attention_.load(std::memory_order_acquire)) service(f);
-    }
-    Input* input() override { return this; }
-    // The script's keys (if any), then the window's; a closed window keeps the stop key waiting.
-    void at_kbhit(std::uint64_t n, KeyQueue& queue) override;
-    bool at_getch(std::uint64_t n, KeyQueue& queue) override;
+    // The program's thread, at every kbhit: one load when the window has no news.
+    void frame(const Frame& f) override { link_.frame(f); }
+    Input* input() override { return &link_.keys(); }
     void mode_changed(int mode) override { mode_.store(mode, std::memory_order_relaxed); }
     std::string bench_note() const override {
         double span = std::chrono::duration<double>(last_present_ - first_present_).count();
@@ -121,57 +84,40 @@ public:
         return text;
     }
     std::string lost() const override {
-        return display_lost.load(std::memory_order_relaxed) ? "the display was lost (the X server went away)" : "";
+        return xwatch::display_lost() ? "the display was lost (the X server went away)" : "";
     }
 
+    // The last resort when Xlib itself finds the connection gone (see lost_in_xlib).
+    void end_in_xlib();
+
 private:
-    // --- program thread ---
-    void service(const Frame& f);
-    // Copies f into the mailbox when the window wants it, and wakes the window.
-    void hand_over(const Frame& f) {
-        if (mailbox_.offer(f)) wake();
-    }
     // Any thread: wakes the window's loop.
     void wake();
-    // The replay reached the frame it opens at (--at, or its at line): shown paused, and
-    // from then on the window's keys go to the program.
-    void open_at_frame();
-    void take_keys_locked(KeyQueue& queue);
 
     // --- window thread ---
     void handle(const SDL_Event& e);
     void key_down(const SDL_KeyboardEvent& k);
     void post_keys(const std::uint8_t* codes, int count);
     void set_paused(bool paused);
-    void step();
-    void close_window();
-
-public:
     void close_window_state();
-    // The last resort when Xlib itself finds the connection gone (see lost_in_xlib).
-    void end_in_xlib();
-
-private:
-    void request_frame();
+    void close_window();
     void consume_frame();
     void render();
     void update_title(Clock::time_point now, bool now_please = false);
-    std::string video_bytes() const;
     void screenshot();
-    void raise_attention() { attention_.store(true, std::memory_order_seq_cst); }
 
     int x_fd_ = -1;                // the X connection, watched for the server going away
     int wake_pipe_[2] = {-1, -1};  // the program wakes the window's poll with a byte here (X11)
-    unsigned long x_window_ = 0;   // the window's X id, to know the errors about it
     bool repaint_ = false;         // the window must be drawn again (a new frame, an expose)
+    bool closed_ = false;          // the window is closed for the program (window thread)
     bool closed_by_other_ = false;
+    bool paused_ = false;          // Pause holds the program (window thread)
     std::uint64_t presented_ = 0;  // new frames presented (window thread; read after execute)
     Clock::time_point first_present_{}, last_present_{};
     Options options_;
     std::string name_;
     PaceControl& pace_;
-    Input* script_;                   // --keys, --frames or --replay (null: none)
-    std::atomic<bool> replaying_;     // a replay's keys only: the window's go nowhere (until its at frame)
+    bool replaying_;                  // a replay's keys only: the window's go nowhere (until its at frame)
     double last_paced_ = kWindowFps;  // the pace to come back to from unlimited
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -179,12 +125,10 @@ private:
     int logical_h_ = 240;
     double period_ = 0;  // seconds between the display's refreshes (0: not known)
 
-    std::atomic<bool> attention_{true};
-    std::atomic<std::uint64_t> number_{0};
     std::atomic<int> mode_{pc::kModeText};
     std::atomic<bool> done_{false};
 
-    FrameMailbox mailbox_{true};
+    WindowLink link_{[this] { wake(); }};
 
     // What the window shows (its own copy, for the screenshot and the redraws).
     Picture shown_;
@@ -192,51 +136,12 @@ private:
     std::uint64_t lut_version_ = 0;
     std::uint32_t lut_[256]{};
 
-    // Guards the inbox and the pause state; cv_ wakes the program when it waits.
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::vector<std::uint8_t> inbox_;
-    std::atomic<bool> inbox_news_{false};  // keys in the inbox or closed_, for kbhit without the lock
-    bool paused_ = false;
-    int steps_ = 0;
-    bool closed_ = false;
-    std::atomic<bool> paused_flag_{false};  // paused_ for the title, without the lock
-
     Clock::time_point title_time_{};
     std::uint64_t title_number_ = 0;
     double fps_ = 0;
-    double could_ = 0;
-    std::uint64_t paused_at_ = 0;  // the frame the program stopped at (guarded by m_)
     std::string title_;
     std::uint32_t wake_event_ = 0;
 };
-
-// Xlib reports an error about a window destroyed by another client (xdotool windowclose)
-// here rather than ending the process, as its default handler does: the run then ends as
-// a closed window does. Other errors are SDL's to live with (it expects some of them).
-int on_x_error(Display*, XErrorEvent* e) {
-    if ((e->error_code == BadWindow || e->error_code == BadDrawable) && e->resourceid != 0 &&
-        e->resourceid == watched_window.load(std::memory_order_relaxed))
-        window_gone.store(true, std::memory_order_relaxed);
-    return 0;
-}
-
-// The file descriptor of the window's X connection, or -1 (not X11); x_window its id.
-// Xlib's own handler for a broken connection ends the process at once, losing the
-// recordings: the window watches the connection itself and ends the run as a closed
-// window does.
-int watch_connection_of(SDL_Window* window, unsigned long& x_window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    XSetIOErrorHandler(on_x_io_error);
-    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
-        x_window = info.info.x11.window;
-        watched_window.store(x_window, std::memory_order_relaxed);
-        XSetErrorHandler(on_x_error);
-        return ConnectionNumber(info.info.x11.display);
-    }
-    return -1;
-}
 
 bool WindowBackend::open(std::string& error) {
     const std::string hint = "; run with --headless and --keys or --frames";
@@ -310,7 +215,7 @@ bool WindowBackend::open(std::string& error) {
         return false;
     }
     // After the renderer, which may have made the window anew (for OpenGL).
-    x_fd_ = watch_connection_of(window_, x_window_);
+    x_fd_ = xwatch::watch(window_, lost_in_xlib);
     if (x_fd_ >= 0 && ::pipe2(wake_pipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
         error = std::string("cannot open the window (") + std::strerror(errno) + ")";
         return false;
@@ -323,86 +228,12 @@ bool WindowBackend::open(std::string& error) {
         return false;
     }
     SDL_StartTextInput();
+    // The window's own keys, once, for whoever started it from a terminal.
+    if (::isatty(STDERR_FILENO)) std::fputs(host_keys_text().c_str(), stderr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
     return true;
-}
-
-// --- Program thread ------------------------------------------------------------------------
-
-void WindowBackend::take_keys_locked(KeyQueue& queue) {
-    for (std::uint8_t c : inbox_) queue.push(c);
-    inbox_.clear();
-    if (closed_ && queue.waiting() == 0) queue.push(kClosedKey);
-    inbox_news_.store(closed_, std::memory_order_relaxed);
-}
-
-void WindowBackend::at_kbhit(std::uint64_t n, KeyQueue& queue) {
-    if (script_) script_->at_kbhit(n, queue);
-    if (!inbox_news_.load(std::memory_order_acquire)) return;
-    std::lock_guard lock(m_);
-    take_keys_locked(queue);
-}
-
-bool WindowBackend::at_getch(std::uint64_t n, KeyQueue& queue) {
-    bool closed;
-    {
-        std::lock_guard lock(m_);
-        closed = closed_;
-    }
-    if (!closed && script_ && script_->at_getch(n, queue)) return true;
-    std::unique_lock lock(m_);
-    for (;;) {
-        if (!inbox_.empty() || closed_) {
-            take_keys_locked(queue);
-            return true;
-        }
-        if (mailbox_.wanted()) {
-            lock.unlock();
-            hand_over(current_frame());
-            lock.lock();
-            continue;
-        }
-        cv_.wait(lock);
-    }
-}
-
-void WindowBackend::open_at_frame() {
-    {
-        std::lock_guard lock(m_);
-        paused_ = true;
-        steps_ = 0;
-    }
-    paused_flag_.store(true, std::memory_order_relaxed);
-    replaying_.store(false, std::memory_order_relaxed);
-    raise_attention();
-    wake();
-}
-
-void WindowBackend::service(const Frame& f) {
-    // Lowered before looking, so that a request raised meanwhile is seen next time.
-    attention_.store(false, std::memory_order_seq_cst);
-    hand_over(f);
-    std::unique_lock lock(m_);
-    if (paused_) paused_at_ = f.number;
-    while (paused_ && !closed_) {
-        if (steps_ > 0) {
-            --steps_;
-            break;
-        }
-        // The window stays live while the program waits here: it may ask for the
-        // frame again (after a step) and keys pile up in the FIFO.
-        if (mailbox_.wanted()) {
-            lock.unlock();
-            hand_over(f);
-            lock.lock();
-            continue;
-        }
-        cv_.wait(lock);
-    }
-    // A paused or closed window looks at every frame.
-    if (paused_ || closed_) raise_attention();
 }
 
 // --- Window thread -------------------------------------------------------------------------------
@@ -429,14 +260,13 @@ void WindowBackend::execute(void (*body)()) {
     bool stopping = false;
     bool pending = false;  // a frame is waiting in the mailbox (the program said so)
     while (!done_.load(std::memory_order_acquire)) {
-        if (display_lost.load(std::memory_order_relaxed)) {
+        if (xwatch::display_lost()) {
             // No more SDL calls: close the window on the program's side and wait for it.
             close_window_state();
-            std::unique_lock lock(m_);
-            cv_.wait_for(lock, std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
-        if (window_gone.load(std::memory_order_relaxed) && !closed_by_other_) {
+        if (xwatch::window_gone() && !closed_by_other_) {
             // Destroyed by another client: closed, and nothing more drawn into it.
             closed_by_other_ = true;
             close_window_state();
@@ -466,8 +296,8 @@ void WindowBackend::execute(void (*body)()) {
                 while (::read(wake_pipe_[0], drain, sizeof drain) > 0) {
                 }
             }
-            if (connection_closed(x_fd_)) {
-                display_lost.store(true, std::memory_order_relaxed);
+            if (xwatch::connection_closed(x_fd_)) {
+                xwatch::set_display_lost();
                 continue;
             }
             while (SDL_PollEvent(&e)) handle(e);
@@ -475,14 +305,18 @@ void WindowBackend::execute(void (*body)()) {
             handle(e);
             while (SDL_PollEvent(&e)) handle(e);
         }
-        if (window_gone.load(std::memory_order_relaxed)) continue;
+        if (xwatch::window_gone()) continue;
+        if (link_.take_opened()) {
+            // The replay reached the frame it opens at (--at, or its at line): shown
+            // paused, and from then on the window's keys go to the program.
+            replaying_ = false;
+            paused_ = true;
+            update_title(Clock::now(), true);
+        }
         now = Clock::now();
-        pending = mailbox_.ready();
+        pending = link_.frame_ready();
         if (pending && now >= next_present) {
-            // Taken, asked for again at once (the program offers the next at its next
-            // kbhit), then shown.
             consume_frame();
-            request_frame();
             pending = false;
             repaint_ = true;
             next_present = std::max(next_present + min_gap, now);
@@ -491,7 +325,9 @@ void WindowBackend::execute(void (*body)()) {
             render();
             repaint_ = false;
         }
-        request_frame();
+        // Once a pass: the next frame, as soon as the last one is taken (the program offers
+        // it at its next kbhit).
+        link_.request_frame();
         update_title(now);
     }
     program.join();
@@ -531,11 +367,7 @@ void WindowBackend::handle(const SDL_Event& e) {
 }
 
 void WindowBackend::key_down(const SDL_KeyboardEvent& k) {
-    bool paused;
-    {
-        std::lock_guard lock(m_);
-        paused = paused_;
-    }
+    const bool paused = paused_;
     window::KeyMapping m = window::map_keydown(k.keysym.sym, k.keysym.mod, paused);
     switch (m.host) {
         case window::HostKey::none: post_keys(m.codes, m.count); break;
@@ -550,7 +382,7 @@ void WindowBackend::key_down(const SDL_KeyboardEvent& k) {
         case window::HostKey::pause:
             if (!k.repeat) set_paused(!paused);
             break;
-        case window::HostKey::step: step(); break;
+        case window::HostKey::step: link_.step(); break;
         case window::HostKey::quit:
             request_stop(kQuitStatus);
             close_window();
@@ -564,7 +396,7 @@ void WindowBackend::key_down(const SDL_KeyboardEvent& k) {
             pace_.set_fps(next);
             // The figures start afresh at the new pace.
             title_time_ = Clock::now();
-            title_number_ = number_.load(std::memory_order_relaxed);
+            title_number_ = link_.number();
             update_title(title_time_, true);
             break;
         }
@@ -572,48 +404,23 @@ void WindowBackend::key_down(const SDL_KeyboardEvent& k) {
 }
 
 void WindowBackend::post_keys(const std::uint8_t* codes, int count) {
-    if (count <= 0 || replaying_.load(std::memory_order_relaxed)) return;
-    {
-        std::lock_guard lock(m_);
-        inbox_.insert(inbox_.end(), codes, codes + count);
-        inbox_news_.store(true, std::memory_order_release);
-    }
-    cv_.notify_all();
-    raise_attention();
+    if (!replaying_) link_.post_keys(codes, count);
 }
 
 void WindowBackend::set_paused(bool paused) {
-    {
-        std::lock_guard lock(m_);
-        paused_ = paused;
-        steps_ = 0;
-    }
-    paused_flag_.store(paused, std::memory_order_relaxed);
-    cv_.notify_all();
-    raise_attention();
+    paused_ = paused;
+    link_.set_paused(paused);
     // The figures leave the paused time out.
     title_time_ = Clock::now();
-    title_number_ = number_.load(std::memory_order_relaxed);
+    title_number_ = link_.number();
     update_title(title_time_, true);
 }
 
-void WindowBackend::step() {
-    {
-        std::lock_guard lock(m_);
-        ++steps_;
-    }
-    cv_.notify_all();
-}
-
 void WindowBackend::close_window_state() {
-    {
-        std::lock_guard lock(m_);
-        closed_ = true;
-        inbox_news_.store(true, std::memory_order_release);
-    }
-    cv_.notify_all();
+    if (closed_) return;
+    closed_ = true;
+    link_.close();
     pace_.release();  // a paced wait ends now, not at its deadline
-    raise_attention();
 }
 
 void WindowBackend::close_window() {
@@ -621,22 +428,9 @@ void WindowBackend::close_window() {
     SDL_HideWindow(window_);
 }
 
-void WindowBackend::request_frame() {
-    bool asked;
-    {
-        // Under the lock, so that a program about to wait in getch or in a pause cannot
-        // miss the request between looking at it and waiting.
-        std::lock_guard lock(m_);
-        asked = mailbox_.request();
-    }
-    if (!asked) return;
-    cv_.notify_all();
-    raise_attention();
-}
-
 void WindowBackend::consume_frame() {
     std::uint64_t before = shown_.number;
-    if (!mailbox_.take(shown_)) return;
+    if (!link_.take_frame(shown_)) return;
     if (!have_shown_ || shown_.number != before) {
         auto now = Clock::now();
         if (presented_ == 0) first_present_ = now;
@@ -670,57 +464,30 @@ void WindowBackend::render() {
     SDL_RenderPresent(renderer_);
 }
 
-// 15700 as "15,700".
-std::string grouped(double v) {
-    auto n = static_cast<long long>(v + 0.5);
-    std::string digits = std::to_string(n), out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
-
-// In a counted run, the bytes the current frame wrote to video memory, for the title.
-std::string WindowBackend::video_bytes() const {
-    const std::int64_t bytes = pace_.video_written();
-    return bytes < 0 ? std::string() : ", " + grouped(static_cast<double>(bytes)) + " bytes to video memory";
-}
-
 void WindowBackend::update_title(Clock::time_point now, bool now_please) {
     double dt = std::chrono::duration<double>(now - title_time_).count();
-    bool paused = paused_flag_.load(std::memory_order_relaxed);
-    if (dt < 0.5 && !paused && title_number_ != 0 && !now_please) return;
-    std::uint64_t n = number_.load(std::memory_order_relaxed);
-    if (dt >= 0.5 && !paused) {
+    if (dt < 0.5 && !paused_ && title_number_ != 0 && !now_please) return;
+    std::uint64_t n = link_.number();
+    if (dt >= 0.5 && !paused_) {
         fps_ = static_cast<double>(n - title_number_) / dt;
         title_time_ = now;
         title_number_ = n;
     }
+    TitleFigures figures;
+    figures.name = name_;
+    figures.shown = fps_;
+    figures.pace = pace_.fps();
     // What the program could reach unpaced: the steady figure of its trials (could_run.h).
-    could_ = pace_.could_run();
-    std::string title;
-    const char* dash = " - ";
-    if (paused) {
-        std::uint64_t at;
-        {
-            std::lock_guard lock(m_);
-            at = paused_at_;
-        }
-        // "paused at frame N" once the window shows that frame, so that what it shows and
-        // what F12 writes are the frame the program stopped at.
-        if (at != 0 && have_shown_ && shown_.number == at)
-            title = name_ + dash + "paused at frame " + std::to_string(at) + " (Pause resumes, F11 steps)";
-        else title = name_ + dash + "pausing";
-    } else if (pace_.fps() > 0) {
-        title = name_ + dash + grouped(fps_) + " frames/s at " + grouped(pace_.fps()) + " (could run " +
-                (could_ > 0 ? grouped(could_) : std::string("?")) + video_bytes() + ")";
-    } else {
-        title = name_ + dash + grouped(fps_) + " frames/s (unlimited" + video_bytes() + ")";
-    }
-    // A caption (scripts/demo's what to watch) comes with the key that ends the whole demo.
-    if (!options_.caption.empty()) title += dash + options_.caption + "  F9/F10 speed, Ctrl+Q quits";
-    else title += "  F9/F10 speed";
+    figures.could = pace_.could_run();
+    figures.paused = paused_;
+    // The paused frame once the window shows it, so that what it shows and what F12
+    // writes are the frame the program stopped at.
+    std::uint64_t at = paused_ ? link_.paused_at() : 0;
+    if (at != 0 && have_shown_ && shown_.number == at) figures.paused_at = at;
+    // In a counted run, the bytes the current frame wrote to video memory.
+    figures.video_written = pace_.video_written();
+    figures.caption = options_.caption;
+    std::string title = window_title(figures);
     if (title != title_) {
         title_ = title;
         SDL_SetWindowTitle(window_, title_.c_str());
@@ -732,24 +499,13 @@ void WindowBackend::screenshot() {
         std::fprintf(stderr, "%s: no frame to take a screenshot of yet\n", name_.c_str());
         return;
     }
-    // A new numbered name each time, created exclusively so that nothing is overwritten.
-    for (int i = 1; i <= 9999; ++i) {
-        char path[256];
-        std::snprintf(path, sizeof path, "%s-%04d.png", name_.c_str(), i);
-        int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            std::fprintf(stderr, "%s: cannot write %s: %s\n", name_.c_str(), path, std::strerror(errno));
-            return;
-        }
-        ::close(fd);
-        Frame f = shown_.frame();
-        std::string error;
-        if (write_png(path, f, error)) std::fprintf(stderr, "%s: screenshot written to %s\n", name_.c_str(), path);
-        else std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());
+    std::string path, error;
+    if (!new_screenshot_file(name_, path, error)) {
+        std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());
         return;
     }
-    std::fprintf(stderr, "%s: no free screenshot name left in this directory\n", name_.c_str());
+    if (write_png(path, shown_.frame(), error)) std::fprintf(stderr, "%s: screenshot written to %s\n", name_.c_str(), path.c_str());
+    else std::fprintf(stderr, "%s: %s\n", name_.c_str(), error.c_str());
 }
 
 void WindowBackend::end_in_xlib() {
@@ -774,9 +530,11 @@ void lost_in_xlib() {
 }  // namespace host
 
 // The module's entry point (see OpenWindow).
-extern "C" __attribute__((visibility("default"))) host::Backend* mode13_open_window(
-    const host::Options& options, const char* name, host::PaceControl& pace, host::Input* script, std::string& error) {
-    auto backend = std::make_unique<host::WindowBackend>(options, name, pace, script);
+extern "C" __attribute__((visibility("default"))) host::Backend* mode13_open_window(const host::Options& options,
+                                                                                  const char* name,
+                                                                                  host::PaceControl& pace,
+                                                                                  std::string& error) {
+    auto backend = std::make_unique<host::WindowBackend>(options, name, pace);
     if (!backend->open(error)) return nullptr;
     return backend.release();
 }

@@ -15,10 +15,10 @@ namespace host {
 // Loads the window module from the program's directory (program_dir, as the session's
 // data lookup has it) and opens the window for these options; null with a one-line
 // message when the module cannot be loaded or there is no display that can be reached.
-// pace: the run's pace, which the window's speed keys change and its title shows.
-// script: the options' keys (null: none); the backend's input() gives them, then the window's
-// own (none in a replay), and once the window is closed the stop key.
-std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, PaceControl& pace, Input* script,
+// pace: the run's pace, which the window's speed keys change and its title shows. The
+// backend's input() is the window's keyboard: its keys (none in a replay), and once the
+// window is closed the stop key alone.
+std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, PaceControl& pace,
                                              const std::string& program_dir, std::string& error);
 
 // The exit status of a run ended by the window's Ctrl+Q (scripts/demo stops there).
@@ -26,8 +26,7 @@ inline constexpr int kQuitStatus = 3;
 
 // The module's one entry point, by this name: the same as make_window_backend once the
 // module is loaded (a new backend, or null with the message in error).
-using OpenWindow = Backend* (*)(const Options& options, const char* name, PaceControl& pace, Input* script,
-                                std::string& error);
+using OpenWindow = Backend* (*)(const Options& options, const char* name, PaceControl& pace, std::string& error);
 inline constexpr const char* kOpenWindowSymbol = "mode13_open_window";
 
 }  // namespace host

@@ -6,19 +6,12 @@
 
 #include <cstdint>
 
+#include "host_keys.h"
+
 namespace host::window {
 
-// Keys the host acts on; they never reach the program.
-enum class HostKey {
-    none,
-    fullscreen,  // Alt+Enter
-    screenshot,  // F12
-    pause,       // Pause: pauses or resumes the program
-    step,        // F11 while paused: one more frame
-    slower,      // F9: half the pace
-    faster,      // F10: double the pace (past the top step: unlimited)
-    quit,        // Ctrl+Q: ends the run as closing the window does, with its own status
-};
+// The window's own keys (host_keys.h): they never reach the program.
+using HostKey = host::HostKey;
 
 // What one key press means: a host action, or up to two codes for the key FIFO
 // (an extended key is 0 then its PC scan code).

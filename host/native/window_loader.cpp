@@ -9,7 +9,7 @@ extern "C" [[gnu::weak]] const char* mode13_window_dir();
 
 namespace host {
 
-std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, PaceControl& pace, Input* script,
+std::unique_ptr<Backend> make_window_backend(const Options& options, const char* name, PaceControl& pace,
                                              const std::string& program_dir, std::string& error) {
     // Beside the program, as built and as installed; else where the kit it was built on
     // has it (mode13_add_program's, or by its bare name: on the run path that the kit's
@@ -40,7 +40,7 @@ std::unique_ptr<Backend> make_window_backend(const Options& options, const char*
         error = std::string("cannot load the window (no ") + kOpenWindowSymbol + " in it); run with --headless";
         return nullptr;
     }
-    return std::unique_ptr<Backend>(open(options, name, pace, script, error));
+    return std::unique_ptr<Backend>(open(options, name, pace, error));
 }
 
 }  // namespace host

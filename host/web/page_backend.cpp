@@ -1,6 +1,7 @@
 #include "page_backend.h"
 
 #include <chrono>
+#include <utility>
 
 namespace host::web {
 
@@ -49,13 +50,10 @@ void PageBackend::frame(const host::Frame& frame) {
     if (control_.fps() > 0 ? yield_.overdue() : yield_.due_unpaced()) show_and_yield(0);
 }
 
-void PageKeys::at_kbhit(std::uint64_t n, host::KeyQueue& queue) {
-    if (script_) script_->at_kbhit(n, queue);
-    yield_.take_keys(queue);
-}
+void PageKeys::at_kbhit(std::uint64_t, host::KeyQueue& queue) { yield_.take_keys(queue); }
 
 bool PageKeys::at_getch(std::uint64_t n, host::KeyQueue& queue) {
-    if (script_ && script_->at_getch(n, queue)) return true;
+    interrupted_ = false;
     yield_.take_keys(queue);
     if (queue.waiting() > 0) return true;
     host::Frame frame = host::current_frame();
@@ -63,8 +61,8 @@ bool PageKeys::at_getch(std::uint64_t n, host::KeyQueue& queue) {
     canvas_.draw(frame);
     while (queue.waiting() == 0) {
         yield_.until(yield_.now() + PageYield::kEvery, n);
-        // A run put back from a snapshot may follow a log from here.
-        if (script_ && script_->at_getch(n, queue)) break;
+        // A run put back from a snapshot may follow a log from here: the chain asks it.
+        if (std::exchange(interrupted_, false)) return false;
         yield_.take_keys(queue);
     }
     return true;

@@ -44,20 +44,22 @@ private:
 };
 
 // The page's keys: those it queued before the last yield, at each kbhit. A getch with none
-// waiting shows the current frame and yields until the page queues one.
+// waiting shows the current frame and yields until the page queues one. The run's device
+// input: the keys of the options or a replay come before it in the run's chain.
 class PageKeys : public host::Input {
 public:
-    // script: the keys of the options or a replay, given before the page's (null: none).
-    PageKeys(PageYield& yield, Canvas& canvas, host::Input* script) : yield_(yield), canvas_(canvas), script_(script) {}
-    // From the next kbhit on, script's keys come before the page's instead.
-    void follow(host::Input* script) { script_ = script; }
+    PageKeys(PageYield& yield, Canvas& canvas) : yield_(yield), canvas_(canvas) {}
     void at_kbhit(std::uint64_t n, host::KeyQueue& queue) override;
+    // True with the page's key; false, with none, when interrupt() came during the wait.
     bool at_getch(std::uint64_t n, host::KeyQueue& queue) override;
+    // The chain's script was replaced during a yield (a log followed from a snapshot put
+    // back): a getch waiting here returns at once, for the chain to ask the new one.
+    void interrupt() { interrupted_ = true; }
 
 private:
     PageYield& yield_;
     Canvas& canvas_;
-    host::Input* script_;
+    bool interrupted_ = false;
 };
 
 }  // namespace host::web

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "dump.h"
+#include "input_chain.h"
 #include "message.h"
 #include "page.h"
 #include "canvas.h"
@@ -87,10 +88,9 @@ struct OnPage {
     web::Canvas canvas{web::page_hooks()};
     web::PageBackend backend{yield, canvas};
     web::ReplayPage seeking{backend, yield, 0};
-    std::unique_ptr<web::BranchingReplay> branching;
-    std::unique_ptr<web::PageKeys> keys;
-    Replay followed;  // the log a snapshot put back follows (mode13_page_follow)
-    std::unique_ptr<web::BranchingReplay> following;
+    web::PageKeys keys{yield, canvas};
+    InputChain* inputs = nullptr;  // the run's, whose script a followed log replaces
+    Replay followed;               // the log a snapshot put back follows (mode13_page_follow)
 };
 
 // The run on the page in progress (null: none).
@@ -114,9 +114,11 @@ int follow_log(std::uint64_t stop_at) {
         print_message(run->name, error);
         return 2;
     }
+    // The script following the old log goes before the log it reads is replaced.
+    run->inputs->follow(nullptr);
     run->followed = std::move(replay);
-    run->following = std::make_unique<web::BranchingReplay>(run->followed, run->yield, pc::frame_count());
-    run->keys->follow(run->following.get());
+    run->inputs->follow(std::make_unique<web::BranchingReplay>(run->followed, run->yield, pc::frame_count()));
+    run->keys.interrupt();
     run->seeking.go_to(stop_at);
     return 0;
 }
@@ -152,13 +154,10 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     std::unique_ptr<Backend> headless;
     if (page_run) {
         on_page = std::make_unique<OnPage>(name);
-        Input* first = script.get();
         if (!options.replay.empty()) {
-            on_page->branching = std::make_unique<web::BranchingReplay>(replay, on_page->yield);
+            script = std::make_unique<web::BranchingReplay>(replay, on_page->yield);
             on_page->seeking.go_to(at);
-            first = on_page->branching.get();
         }
-        on_page->keys = std::make_unique<web::PageKeys>(on_page->yield, on_page->canvas, first);
     } else {
         headless = std::make_unique<HeadlessBackend>();
     }
@@ -169,7 +168,9 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     parts.backend = on_page ? static_cast<Backend*>(&on_page->seeking) : headless.get();
     parts.recorders.push_back(std::make_unique<EndCapture>(options.dump, final_frame));
     parts.pace = (on_page || pace.fps() <= 0) ? nullptr : &pace;
-    parts.input = on_page ? on_page->keys.get() : script.get();
+    InputChain inputs(std::move(script), on_page ? &on_page->keys : nullptr);
+    parts.input = &inputs;
+    if (on_page) on_page->inputs = &inputs;
     if (!options.replay.empty()) parts.clock = replay.clock;
     if (!page_run) parts.end_at = at;
     active_page = on_page.get();

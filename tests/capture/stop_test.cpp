@@ -11,6 +11,8 @@
 #include <string>
 
 #include "frame.h"
+#include "pc.h"
+#include "run.h"
 #include "support.h"
 #include "x_session.h"
 
@@ -151,6 +153,49 @@ TEST(Stopping, ASignalFinishesEveryRecordingThenExitsWithItsStatus) {
         EXPECT_TRUE(std::equal(end.begin(), end.end(), raw_bytes.end() - host::kDumpBytes));
         EXPECT_EQ(static_cast<std::size_t>(whole_gif_images(rec.gif)), raw_bytes.size() / host::kDumpBytes);
     }
+}
+
+// A program that ignores Space and ends on Escape, told to stop by a signal of its own at
+// frame 200, while --keys keeps a Space waiting whenever nothing is: the stop key comes
+// ahead of the scheduled ones, and the run ends on that first signal with its recordings.
+std::uint64_t stopped_at = 0;
+bool gave_up = false;
+void ignores_space_until_escape() {
+    stopped_at = 0;
+    gave_up = false;
+    pc::Regs r;
+    r.ax = 0x13;
+    pc::intr(0x10, &r);
+    for (;;) {
+        pc::video_memory()[pc::frame_count() % pc::kVideoBytes] = 15;
+        if (pc::kbhit() && pc::getch() == 27) break;
+        if (pc::frame_count() == 200) raise(SIGTERM);
+        if (pc::frame_count() > 100000) {
+            gave_up = true;
+            break;
+        }
+    }
+    stopped_at = pc::frame_count();
+}
+
+TEST(Stopping, TheStopKeyComesAheadOfTheScheduledKeys) {
+    testsupport::TempDir dir;
+    std::string shot = dir.file("end.png"), keys = dir.file("run.keys");
+    std::string program = "stoptest";
+    std::vector<std::string> args{program,  "--headless",    "--keys", "100", "--screenshot",
+                                  shot,     "--record-keys", keys};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int status = host::run(static_cast<int>(args.size()), argv.data(), "stoptest", ignores_space_until_escape);
+    EXPECT_EQ(status, 128 + SIGTERM);
+    EXPECT_FALSE(gave_up) << "the program never saw Escape";
+    EXPECT_EQ(stopped_at, 201u);
+    auto png = testsupport::read_file(shot);
+    ASSERT_GT(png.size(), 8u) << "no screenshot";
+    EXPECT_EQ(png[1], 'P');
+    std::string log = text_of(keys);
+    EXPECT_NE(log.find("\nkey 200 32\nkey 201 27\n"), std::string::npos) << log;
 }
 
 // A second stop signal, the same or another, does not wait for the program: the process

@@ -5,6 +5,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -398,6 +399,78 @@ TEST(Window, TheSpeedKeysChangeThePaceAndTheTitleShowsIt) {
     EXPECT_NE(keys[0].find(" 32"), std::string::npos) << keys[0];
 }
 
+// The number of characters (UTF-8 code points) of a title as xdotool prints it.
+std::size_t title_length(std::string title) {
+    if (!title.empty() && title.back() == '\n') title.pop_back();
+    std::size_t n = 0;
+    for (unsigned char c : title) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The title holds the program, the pace and the could-run figure (and the paused frame
+// when paused) in at most 80 characters, even with a long caption; the window's own keys
+// are listed once on the terminal it was started from.
+TEST(Window, TheTitleIsShortAndTheKeysAreListedOnceOnTheTerminal) {
+    XTools x;
+    if (!x.all()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup test installs them)";
+    ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
+    int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    std::string tty = ptsname(terminal);
+    const std::string caption =
+        "A fan of 200 colour ramps, from index 0 at the left to a new random end colour every frame";
+    testsupport::TempDir dir;
+    Xvfb server;
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    ScopedEnv display("DISPLAY", server.display());
+    Child program;
+    ASSERT_TRUE(program.start({testsupport::bin("shadeline3"), "--caption", caption}, -1, dir.path(), false, tty));
+    auto found = testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", "^shadeline3 - "}, 20);
+    ASSERT_EQ(found.status, 0) << "no window appeared";
+    std::string window = found.out.substr(0, found.out.find('\n'));
+    std::string title;
+    EXPECT_TRUE(wait_until(20, [&] {
+        title = title_of(x, window);
+        return title.find(" frames/s at 70 (could run ") != std::string::npos &&
+               title.find("(could run ?)") == std::string::npos;
+    })) << title;
+    EXPECT_LE(title_length(title), 80u) << title;
+    EXPECT_NE(title.find(") - A fan of 200 colour"), std::string::npos) << title;
+
+    ASSERT_EQ(testsupport::run(x.xdotool, {"mousemove", "--window", window, "20", "20"}).status, 0);
+    ASSERT_EQ(testsupport::run(x.xdotool, {"key", "Pause"}).status, 0);
+    EXPECT_TRUE(wait_until(20, [&] {
+        title = title_of(x, window);
+        return title.rfind("shadeline3 - paused at frame ", 0) == 0;
+    })) << title;
+    EXPECT_LE(title_length(title), 80u) << title;
+    EXPECT_NE(title.find(", at 70 (could run "), std::string::npos) << title;
+
+    std::string said;
+    wait_until(10, [&] {
+        char buf[512];
+        pollfd p{terminal, POLLIN, 0};
+        while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+            ssize_t n = read(terminal, buf, sizeof buf);
+            if (n <= 0) break;
+            said.append(buf, static_cast<std::size_t>(n));
+        }
+        return said.find("Ctrl+Q") != std::string::npos;
+    });
+    std::size_t first = said.find("The window's own keys");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_EQ(said.find("The window's own keys", first + 1), std::string::npos) << said;
+    for (const char* key : {"F9 ", "F10 ", "Pause ", "F11 ", "F12 ", "Alt+Enter ", "Ctrl+Q "})
+        EXPECT_NE(said.find(key), std::string::npos) << key << " not in " << said;
+
+    ASSERT_EQ(testsupport::run(x.xdotool, {"key", "Pause"}).status, 0);
+    ASSERT_EQ(testsupport::run(x.xdotool, {"key", "space"}).status, 0);
+    EXPECT_EQ(program.wait(10), 0);
+    close(terminal);
+}
+
 // The window ends as closing it does, however it goes: Ctrl+Q (with its own status, 3, and
 // named in the title beside a caption),
 // or the window destroyed by another client (not through Xlib's error handler, which
@@ -430,9 +503,9 @@ TEST(Window, QuittingOrADestroyedWindowFinishesEveryRecording) {
         auto found = testsupport::run(x.xdotool, {"search", "--sync", "--onlyvisible", "--name", "^pyramid - "}, 20);
         ASSERT_EQ(found.status, 0) << "no window appeared";
         std::string window = found.out.substr(0, found.out.find('\n'));
-        // The caption, with the key that quits, is in the title.
+        // The caption is in the title, after the figures.
         std::string title = title_of(x, window);
-        EXPECT_NE(title.find(" - the pyramid turns  F9/F10 speed, Ctrl+Q quits"), std::string::npos) << title;
+        EXPECT_NE(title.find(") - the pyramid turns\n"), std::string::npos) << title;
         ASSERT_TRUE(wait_until(20, [&] {
             std::error_code ec;
             auto size = std::filesystem::file_size(gif, ec);

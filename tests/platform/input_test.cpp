@@ -2,13 +2,16 @@
 // leaves its log ending with one line.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "in_process.h"
 #include "input.h"
+#include "input_chain.h"
 #include "pc.h"
 #include "replay.h"
+#include "session.h"
 #include "support.h"
 
 namespace {
@@ -107,6 +110,77 @@ TEST(ReplayInput, PlaysEachKeyAtItsFrameAndEndsWhenTheRunLeavesTheLog) {
         for (const Call& call : c.calls)
             EXPECT_EQ(play(input, call), want(call)) << c.what << ", at " << call.at << " " << call.n;
     }
+}
+
+// An input that gives one key of its own at each call, and may be alone.
+class Tagged : public host::Input {
+public:
+    Tagged(std::uint8_t code, bool gives_at_getch) : code_(code), gives_at_getch_(gives_at_getch) {}
+    void at_kbhit(std::uint64_t, host::KeyQueue& queue) override { queue.push(code_); }
+    bool at_getch(std::uint64_t, host::KeyQueue& queue) override {
+        if (gives_at_getch_) queue.push(code_);
+        return gives_at_getch_;
+    }
+    bool alone() const override { return alone_; }
+    bool alone_ = false;
+
+private:
+    std::uint8_t code_;
+    bool gives_at_getch_;
+};
+
+// The chain asks the script, then the device; a stopped run, or a device that is alone (a
+// closed window), shuts out everything after it and before it.
+TEST(InputChain, AsksTheScriptThenTheDeviceAndAStopOrAClosedDeviceComesAlone) {
+    struct Case {
+        const char* what;
+        bool stopped, device_alone, script_gives_at_getch;
+        std::size_t waiting;
+        std::vector<std::uint8_t> at_kbhit, at_getch;
+    };
+    const Case cases[] = {
+        {"script then device", false, false, true, 0, {1, 2}, {1}},
+        {"getch: the first that hands over", false, false, false, 0, {1, 2}, {2}},
+        {"stopped: the stop key alone", true, false, true, 0, {27}, {27}},
+        {"stopped with a key waiting already: nothing more", true, false, true, 1, {}, {27}},
+        {"stopped beats a closed device", true, true, true, 0, {27}, {27}},
+        {"a device that is alone shuts out the script", false, true, true, 0, {2}, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto script = std::make_unique<Tagged>(1, c.script_gives_at_getch);
+        Tagged device(2, true);
+        device.alone_ = c.device_alone;
+        host::InputChain chain(std::move(script), &device);
+        if (c.stopped) host::request_stop(143);
+        host::KeyQueue k(c.waiting), g(c.waiting);
+        chain.at_kbhit(7, k);
+        EXPECT_TRUE(chain.at_getch(7, g));
+        host::clear_stop();
+        EXPECT_EQ(k.codes(), c.at_kbhit);
+        EXPECT_EQ(g.codes(), c.at_getch);
+    }
+    // A script replaced while the device waits in a getch (a log followed from a snapshot
+    // put back) is asked at once when the device comes back empty-handed.
+    struct Following : host::Input {
+        host::InputChain* chain = nullptr;
+        void at_kbhit(std::uint64_t, host::KeyQueue&) override {}
+        bool at_getch(std::uint64_t, host::KeyQueue&) override {
+            chain->follow(std::make_unique<Tagged>(3, true));
+            return false;
+        }
+    } device;
+    host::InputChain followed(std::make_unique<Tagged>(1, false), &device);
+    device.chain = &followed;
+    host::KeyQueue f;
+    EXPECT_TRUE(followed.at_getch(1, f));
+    EXPECT_EQ(f.codes(), (std::vector<std::uint8_t>{3}));
+
+    // Without a device and with a script that has nothing, a getch finds no key.
+    host::InputChain bare(std::make_unique<Tagged>(1, false), nullptr);
+    host::KeyQueue q;
+    EXPECT_FALSE(bare.at_getch(1, q));
+    EXPECT_TRUE(q.codes().empty());
 }
 
 // Every key that enters the machine is logged where it came: at its kbhit, or in a getch

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "input_chain.h"
 #include "page.h"
 #include "page_backend.h"
 #include "page_replay.h"
@@ -173,8 +175,9 @@ TEST(PageKeys, KeysComeAtTheKbhitAfterTheYieldAndGetchWaitsForOne) {
             if (n == 2) q.push('s');
         }
         bool at_getch(std::uint64_t, host::KeyQueue&) override { return false; }
-    } script;
-    PageKeys keys(run.yield, run.canvas, &script);
+    };
+    PageKeys page_keys(run.yield, run.canvas);
+    host::InputChain keys(std::make_unique<Script>(), &page_keys);
     run.page.keys = {'a', 0, 72};
     run.frames(1, 1);  // the first frame's yield reads them
     host::KeyQueue queue;
@@ -222,8 +225,8 @@ TEST(PageReplay, TheLogGivesWayToThePagesFirstKey) {
     PageRun run;
     host::Replay replay;
     for (std::uint64_t f : {2, 4, 6}) replay.events.push_back(host::KeyEvent(f, ' '));
-    host::web::BranchingReplay log(replay, run.yield);
-    PageKeys keys(run.yield, run.canvas, &log);
+    PageKeys page_keys(run.yield, run.canvas);
+    host::InputChain keys(std::make_unique<host::web::BranchingReplay>(replay, run.yield), &page_keys);
     host::KeyQueue queue;
     std::vector<std::uint8_t> got;
     for (std::uint64_t n = 1; n <= 6; ++n) {

@@ -1,0 +1,46 @@
+#include "input_chain.h"
+
+#include "session.h"
+
+namespace host {
+
+void StopInput::at_kbhit(std::uint64_t, KeyQueue& queue) {
+    if (alone() && queue.waiting() == 0) queue.push(kStopKey);
+}
+
+bool StopInput::at_getch(std::uint64_t, KeyQueue& queue) {
+    if (!alone()) return false;
+    queue.push(kStopKey);
+    return true;
+}
+
+bool StopInput::alone() const { return stop_requested() != 0; }
+
+InputChain::InputChain(std::unique_ptr<Input> script, Input* device) : script_(std::move(script)), device_(device) {}
+
+Input* InputChain::alone_one() {
+    if (stop_.alone()) return &stop_;
+    if (script_ && script_->alone()) return script_.get();
+    if (device_ && device_->alone()) return device_;
+    return nullptr;
+}
+
+void InputChain::at_kbhit(std::uint64_t n, KeyQueue& queue) {
+    if (Input* only = alone_one()) return only->at_kbhit(n, queue);
+    if (script_) script_->at_kbhit(n, queue);
+    if (device_) device_->at_kbhit(n, queue);
+}
+
+bool InputChain::at_getch(std::uint64_t n, KeyQueue& queue) {
+    for (;;) {
+        if (Input* only = alone_one()) return only->at_getch(n, queue);
+        if (script_ && script_->at_getch(n, queue)) return true;
+        const std::uint64_t follows = follows_;
+        if (device_ && device_->at_getch(n, queue)) return true;
+        // A device that waited may come back empty-handed because the script was replaced
+        // meanwhile (follow): the new one is asked.
+        if (follows_ == follows) return false;
+    }
+}
+
+}  // namespace host

@@ -1,0 +1,66 @@
+#include "window_title.h"
+
+namespace host {
+
+namespace {
+
+// The code points of text (UTF-8; a stray byte counts as one).
+std::size_t length(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The first `most` code points of text.
+std::string first(const std::string& text, std::size_t most) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == most) return text.substr(0, i);
+    }
+    return text;
+}
+
+// text in at most `most` code points: whole, or cut after a word with "...".
+std::string fitted(const std::string& text, std::size_t most) {
+    if (length(text) <= most) return text;
+    if (most < 3) return {};
+    std::string cut = first(text, most - 3);
+    std::size_t space = cut.find_last_of(' ');
+    if (space != std::string::npos && space > 0) cut.erase(space);
+    while (!cut.empty() && (cut.back() == ' ' || cut.back() == ',' || cut.back() == ':' || cut.back() == ';'))
+        cut.pop_back();
+    return cut + "...";
+}
+
+}  // namespace
+
+std::string grouped(double v) {
+    auto n = static_cast<long long>(v + 0.5);
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string window_title(const TitleFigures& f) {
+    const std::string bytes =
+        f.video_written < 0 ? "" : ", " + grouped(static_cast<double>(f.video_written)) + " bytes to video memory";
+    const std::string pace = f.pace > 0 ? "at " + grouped(f.pace) + " (could run " +
+                                              (f.could > 0 ? grouped(f.could) : "?") + bytes + ")"
+                                        : "(unlimited" + bytes + ")";
+    std::string figures;
+    if (f.paused) figures = f.paused_at != 0 ? "paused at frame " + std::to_string(f.paused_at) + ", " + pace : "pausing";
+    else figures = grouped(f.shown) + " frames/s " + pace;
+    const std::string dash = " - ";
+    // The name gives way before the figures do.
+    const std::size_t used = length(dash + figures);
+    const std::size_t room = used < kTitleMost ? kTitleMost - used : 0;
+    std::string title = fitted(f.name, room) + dash + figures;
+    if (!f.caption.empty() && length(title) + length(dash) + 8 <= kTitleMost)
+        title += dash + fitted(f.caption, kTitleMost - length(title) - length(dash));
+    return title;
+}
+
+}  // namespace host
