@@ -333,6 +333,7 @@ std::vector<std::string> key_lines(const std::string& path) {
 // A counted run's title shows the bytes the current frame wrote to video memory beside the
 // could-run figure: fullpage's whole page, every frame.
 TEST(Window, ACountedRunsTitleShowsTheFramesBytes) {
+    if (!MODE13_COUNTED_BUILT) GTEST_SKIP() << "this build makes no counted programs (MODE13_COUNTED is off)";
     XTools x;
     if (!x.all()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup test installs them)";
     ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
