@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "canvas.h"
 #include "dump.h"
 #include "input_chain.h"
 #include "message.h"
 #include "page.h"
-#include "canvas.h"
 #include "page_backend.h"
 #include "page_replay.h"
 #include "page_yield.h"
@@ -99,17 +99,20 @@ OnPage* active_page = nullptr;
 // The page has put a snapshot of the run back (web/snapshot.js) while it is yielded at a
 // kbhit: from there it follows the log at Module.followPath (its keys after that frame,
 // until the visitor's own), and goes to frame stop_at unseen (0: shows every frame).
-// Returns 0, or 2 with the log's refusal printed as the host prints it.
+// Returns 0, or 2 with the log's refusal (or the frame's: past its end, or further past its
+// last key than a replay waits) printed as the host prints it.
 int follow_log(std::uint64_t stop_at) {
     OnPage* run = active_page;
     if (!run) return 1;
     char path[1024];
     std::string error;
     Replay replay;
-    if (!js_follow_path(path, sizeof path))
-        error = "no log to follow";
+    if (!js_follow_path(path, sizeof path)) error = "no log to follow";
     else if (read_replay(path, replay, error) && replay.program != run->name)
         error = std::string(path) + ": recorded from " + replay.program + ", not from " + run->name;
+    // The frame to go to is held to the log's bounds, as --at is: a seek always ends.
+    else if (error.empty() && stop_at != 0 && !at_refusal(replay, stop_at).empty())
+        error = "frame " + std::to_string(stop_at) + " " + at_refusal(replay, stop_at);
     if (!error.empty()) {
         print_message(run->name, error);
         return 2;

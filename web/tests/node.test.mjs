@@ -89,6 +89,20 @@ test('twirl on a stand-in page goes back to a snapshot and ends on the native du
   }
 });
 
+// Going to a frame from a snapshot keeps a replay's bounds, as --at does: a frame past the
+// log's end is refused in one line, and the run goes on.
+test('twirl on a stand-in page: a snapshot cannot go past its log\'s end', () => {
+  const log = path.join(tmp, 'snapshot-past.keys');
+  fs.writeFileSync(log, `mode13 keys 1\nprogram twirl\nclock ${CLOCK}\nkey 320 32\nkey 560 32\nkey 632 32\nkey 710 32\nend 710\n`);
+  const r = spawnSync(process.execPath, [snapshotStandin, path.join(site, 'twirl.js'), log, 'same', '100', '200', '400', '711',
+    '--data', path.join(site, 'data')], {encoding: 'utf8', cwd: tmp, timeout: 60000});
+  assert.equal(r.status, 0, r.stderr);
+  const result = JSON.parse(r.stdout);
+  assert.equal(result.follow, 2);
+  assert.equal(r.stderr, 'twirl: frame 711 lies past the end of the run (frame 710)\n');
+  assert.deepEqual(result.reached, []);
+});
+
 // The module's memory grows as the native heap does: a key log of a million keys is read
 // whole before the run starts.
 test('under node, a replay of a million keys: the native dump', () => {
