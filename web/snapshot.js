@@ -4,6 +4,8 @@
 // that a page goes back to a frame it has passed without running from the start, or starts
 // a second instance (a trial) where the first one is. Frames after a snapshot put back are
 // the unbroken run's, byte for byte: nothing of the run lives outside what is kept.
+// Both only while the run is yielded: in a timer's or message's callback, or a microtask
+// queued from draw() or progress() (a hook itself runs inside the module, not yielded).
 //   Module.snapshot(previous) -> a snapshot at frame Module.yieldedAt; memory is kept in
 //     4 KB chunks, a chunk of zeros as null, and a chunk the same as in `previous` (a
 //     snapshot of this module) shared with it, so a series of snapshots costs what changed

@@ -58,15 +58,16 @@ for (const {name, keys} of CASES.filter((c) => c.run === 'short')) {
 
 // A snapshot put back: taken at frame 100 (and another at 200, sharing what did not change),
 // put back at 400 with the run's log to follow, into the same instance or a fresh one, the
-// run goes on from frame 100 to the native end; told to go to frame 500, it runs 101..499
-// unseen and holds 500.
+// run goes on from frame 100 to the native end; told to go to frame 600, it runs 101..599
+// unseen and holds 600. (Each is at the first yield from that frame on: a frame that falls
+// behind its deadline has none.)
 const snapshotStandin = path.join(path.dirname(fileURLToPath(import.meta.url)), 'snapshot-standin.cjs');
 test('twirl on a stand-in page goes back to a snapshot and ends on the native dump', () => {
   const log = path.join(tmp, 'snapshot.keys');
   fs.writeFileSync(log, `mode13 keys 1\nprogram twirl\nclock ${CLOCK}\nkey 320 32\nkey 560 32\nkey 632 32\nkey 710 32\nend 710\n`);
   const native = runNative('twirl', ['--headless', '--replay', log, '--data', nativeData, '--dump', path.join(tmp, 'snapshot.native')]);
   assert.equal(native.status, 0, native.stderr);
-  for (const [where, stop] of [['same', 0], ['same', 500], ['fresh', 0]]) {
+  for (const [where, stop] of [['same', 0], ['same', 600], ['fresh', 0]]) {
     const what = `${where} instance, stop ${stop}`;
     const out = path.join(tmp, `snapshot-${where}-${stop}.dump`);
     const r = spawnSync(process.execPath, [snapshotStandin, path.join(site, 'twirl.js'), log, where, '100', '200', '400',
@@ -75,11 +76,12 @@ test('twirl on a stand-in page goes back to a snapshot and ends on the native du
     const result = JSON.parse(r.stdout);
     assert.equal(result.status, 0, `${what}: ${r.stderr}`);
     assert.equal(result.follow, 0, `${what}: ${r.stderr}`);
-    assert.deepEqual([result.snapAt, result.backAt], [100, 400], what);
+    const {snapAt, backAt} = result;
+    assert.ok(snapAt >= 100 && snapAt < 200 && backAt >= 400 && backAt < 600, `${what}: ${snapAt}, ${backAt}`);
     // The frames drawn once the snapshot is back (a fresh instance draws its first frame before).
-    const after = where === 'same' ? result.drawn.slice(result.drawn.indexOf(400) + 1) : result.drawn.slice(1);
+    const after = where === 'same' ? result.drawn.slice(result.drawn.indexOf(backAt) + 1) : result.drawn.slice(1);
     if (stop === 0) {
-      assert.ok(after[0] > 100 && after[0] < 110, `${what}, after going back: ${after.slice(0, 5)}`);
+      assert.ok(after[0] > snapAt && after[0] <= snapAt + 10, `${what}, after going back to ${snapAt}: ${after.slice(0, 5)}`);
     } else {
       assert.equal(after[0], stop, `${what}, after going back: ${after.slice(0, 5)}`);
       assert.deepEqual(result.reached, [stop], what);
