@@ -49,9 +49,12 @@ void BM_WindowLinkNoNews(benchmark::State& state) {
     host::Frame f = host::current_frame();
     link.frame(f);
     host::KeyQueue queue;
+    // Through the interface, as the session calls it.
+    host::Input* keys = &link.keys();
+    benchmark::DoNotOptimize(keys);
     for (auto _ : state) {
         queue.restart(0);
-        link.keys().at_kbhit(f.number, queue);
+        keys->at_kbhit(f.number, queue);
         link.frame(f);
         ++f.number;
         benchmark::ClobberMemory();

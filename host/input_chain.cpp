@@ -26,8 +26,13 @@ Input* InputChain::alone_one() {
 }
 
 void InputChain::at_kbhit(std::uint64_t n, KeyQueue& queue) {
-    if (Input* only = alone_one()) return only->at_kbhit(n, queue);
-    if (script_) script_->at_kbhit(n, queue);
+    // As alone_one() has it, but with no script (a window's own run) the device is asked
+    // once: whether it is alone is its own business then.
+    if (stop_.alone()) return stop_.at_kbhit(n, queue);
+    if (script_) {
+        if (Input* only = alone_one()) return only->at_kbhit(n, queue);
+        script_->at_kbhit(n, queue);
+    }
     if (device_) device_->at_kbhit(n, queue);
 }
 

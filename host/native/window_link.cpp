@@ -40,7 +40,7 @@ void WindowLink::service(const Frame& f) {
         cv_.wait(lock);
     }
     fetch_keys_locked();
-    if (closed_) closed_seen_ = true;
+    if (closed_) keys_.closed_seen_ = keys_.due_ = true;
 }
 
 void WindowLink::hand_over(const Frame& f) {
@@ -51,21 +51,23 @@ void WindowLink::hand_over(const Frame& f) {
 
 void WindowLink::fetch_keys_locked() {
     if (inbox_.empty()) return;
-    pending_.insert(pending_.end(), inbox_.begin(), inbox_.end());
+    keys_.pending_.insert(keys_.pending_.end(), inbox_.begin(), inbox_.end());
+    keys_.due_ = true;
     inbox_.clear();
     news_.fetch_and(~std::uint32_t{kKeys}, std::memory_order_relaxed);
 }
 
 void WindowLink::Keys::at_kbhit(std::uint64_t, KeyQueue& queue) {
-    WindowLink& l = link_;
-    for (std::uint8_t c : l.pending_) queue.push(c);
-    l.pending_.clear();
-    if (l.closed_seen_ && queue.waiting() == 0) queue.push(kStopKey);
+    if (!due_) return;
+    for (std::uint8_t c : pending_) queue.push(c);
+    pending_.clear();
+    due_ = closed_seen_;
+    if (closed_seen_ && queue.waiting() == 0) queue.push(kStopKey);
 }
 
 bool WindowLink::Keys::at_getch(std::uint64_t n, KeyQueue& queue) {
     WindowLink& l = link_;
-    if (!l.pending_.empty()) {
+    if (!pending_.empty()) {
         at_kbhit(n, queue);
         return true;
     }
@@ -73,7 +75,7 @@ bool WindowLink::Keys::at_getch(std::uint64_t n, KeyQueue& queue) {
     for (;;) {
         if (!l.inbox_.empty() || l.closed_) {
             l.fetch_keys_locked();
-            if (l.closed_) l.closed_seen_ = true;
+            if (l.closed_) closed_seen_ = due_ = true;
             at_kbhit(n, queue);
             return true;
         }

@@ -79,10 +79,17 @@ private:
         explicit Keys(WindowLink& link) : link_(link) {}
         void at_kbhit(std::uint64_t n, KeyQueue& queue) override;
         bool at_getch(std::uint64_t n, KeyQueue& queue) override;
-        bool alone() const override { return link_.closed_seen_; }
+        bool alone() const override { return closed_seen_; }
 
     private:
+        friend class WindowLink;
         WindowLink& link_;
+        // The program's thread's own: keys taken from the inbox and not handed to the run
+        // yet, whether it has seen the window closed, and whether either holds (the one
+        // thing a kbhit with nothing for it looks at).
+        std::vector<std::uint8_t> pending_;
+        bool closed_seen_ = false;
+        bool due_ = false;
     };
 
     void service(const Frame& f);
@@ -95,11 +102,6 @@ private:
     FrameMailbox mailbox_{true};
     std::function<void()> wake_;
     Keys keys_{*this};
-
-    // The program's thread's own: keys taken from the inbox, not handed to the run yet,
-    // and whether it has seen the window closed.
-    std::vector<std::uint8_t> pending_;
-    bool closed_seen_ = false;
 
     // Guarded by m_; cv_ wakes the program where it waits (getch, a pause).
     std::mutex m_;
