@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include "options.h"
 
@@ -12,25 +13,45 @@ namespace {
 
 constexpr const char* kHead = "mode13 keys 1";
 
-// The words of a line, split at spaces and tabs.
-std::vector<std::string> words(const std::string& line) {
-    std::vector<std::string> out;
+// The words of a line, split at spaces and tabs, into words (kept from line to line, so
+// that a million lines cost no allocation each); views into line.
+void split(std::string_view line, std::vector<std::string_view>& words) {
+    words.clear();
     for (std::size_t at = 0; at < line.size();) {
         at = line.find_first_not_of(" \t", at);
-        if (at == std::string::npos) break;
+        if (at == std::string_view::npos) break;
         std::size_t end = line.find_first_of(" \t", at);
-        if (end == std::string::npos) end = line.size();
-        out.push_back(line.substr(at, end - at));
+        if (end == std::string_view::npos) end = line.size();
+        words.push_back(line.substr(at, end - at));
         at = end;
     }
-    return out;
 }
 
 template <typename T>
-bool number(const std::string& word, T& out) {
+bool number(std::string_view word, T& out) {
     auto [p, ec] = std::from_chars(word.data(), word.data() + word.size(), out);
     return ec == std::errc() && p == word.data() + word.size() && !word.empty();
 }
+
+// A file's bytes through a buffer of its own: one call into the library (in the browser,
+// into JavaScript) a block, not a byte.
+class Bytes {
+public:
+    explicit Bytes(std::FILE* in) : in_(in) {}
+    int next() {
+        if (at_ == size_) {
+            size_ = std::fread(buffer_, 1, sizeof buffer_, in_);
+            at_ = 0;
+            if (size_ == 0) return EOF;
+        }
+        return static_cast<unsigned char>(buffer_[at_++]);
+    }
+
+private:
+    std::FILE* in_;
+    char buffer_[16384];
+    std::size_t at_ = 0, size_ = 0;
+};
 
 }  // namespace
 
@@ -42,6 +63,8 @@ bool read_replay(const std::string& path, Replay& out, std::string& error, std::
     }
     Replay r;
     std::string text;
+    std::vector<std::string_view> rest;
+    Bytes bytes(in);
     int line_no = 0;
     bool head = false, have_program = false, have_clock = false;
     std::uint64_t last = 0;  // the frame of the last key (0: the start)
@@ -62,7 +85,7 @@ bool read_replay(const std::string& path, Replay& out, std::string& error, std::
         // ends (/dev/zero) is refused at its first kMaxLine bytes.
         text.clear();
         int c = 0;
-        while ((c = std::getc(in)) != EOF && c != '\n') {
+        while ((c = bytes.next()) != EOF && c != '\n') {
             if (text.size() == kMaxLine) {
                 ++line_no;
                 return bad("a line longer than " + std::to_string(kMaxLine) + " bytes: not a key log");
@@ -81,13 +104,13 @@ bool read_replay(const std::string& path, Replay& out, std::string& error, std::
             head = true;
             continue;
         }
-        std::vector<std::string> rest = words(text);
-        std::string what = rest.empty() ? std::string() : rest.front();
+        split(text, rest);
+        const std::string_view what = rest.empty() ? std::string_view() : rest.front();
         if (!rest.empty()) rest.erase(rest.begin());
         if (r.end) return bad("nothing may follow the end line");
         if (what == "program") {
             if (rest.size() != 1 || have_program) return bad("one program line with one name");
-            r.program = rest[0];
+            r.program = std::string(rest[0]);
             have_program = true;
         } else if (what == "clock") {
             if (rest.size() != 1 || have_clock || !number(rest[0], r.clock) || r.clock < -kMaxClock ||
