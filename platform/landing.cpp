@@ -49,6 +49,8 @@ void out_of_memory() {
 // fail() threw its marker through it, with the C stack back where it was at the call.
 // Stateless, so that the page's yield may unwind and rewind the stack through it (it is on
 // the ASYNCIFY path).
+// The body is JavaScript, which clang-format would take for C++ ("! ==").
+// clang-format off
 EM_JS(int, js_call_until_fail, (void* body, void* context), {
     var sp = stackSave();
     try {
@@ -60,6 +62,7 @@ EM_JS(int, js_call_until_fail, (void* body, void* context), {
         return 0;
     }
 });
+// clang-format on
 
 // Unwinds the wasm stack to the innermost js_call_until_fail.
 EM_JS(void, js_fail, (), { throw "mode13 fail"; });

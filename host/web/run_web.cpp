@@ -22,6 +22,8 @@ extern "C" void mode13_offer_snapshots();
 
 // The path of the log a run put back from a snapshot follows (Module.followPath), into
 // out; 0 when there is none or it does not fit.
+// The body is JavaScript, which clang-format would take for C++ ("== =").
+// clang-format off
 EM_JS(int, js_follow_path, (char* out, int size), {
     var bytes = new TextEncoder().encode(Module['followPath'] || "");
     if (bytes.length === 0 || bytes.length >= size) return 0;
@@ -29,6 +31,7 @@ EM_JS(int, js_follow_path, (char* out, int size), {
     HEAPU8[out + bytes.length] = 0;
     return 1;
 });
+// clang-format on
 
 namespace host {
 
