@@ -95,6 +95,21 @@ for (const {name, keys, run} of CASES) {
   });
 }
 
+// keys= takes named keys as --keys does: palettecycle turns its rings with Down and Up and
+// ends on Escape, with nothing waiting after it, on the native frame.
+test('palettecycle in the page: a schedule of named keys, the native dump', async () => {
+  const keys = '30:Down,60:Up,95:down,130:Escape,end';
+  const {page, errors} = await open(`program=palettecycle&keys=${keys}&clock=${CLOCK}&fps=0`);
+  try {
+    const r = await finished(page);
+    assert.equal(r.status, 0, await page.textContent('#status'));
+    assert.equal(dumpDifference(r.dump, nativeDump('palettecycle', keys)), null);
+    assert.deepEqual(errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
 // Asked to count (counts=1, the page's toggle), the player runs the counted module: the
 // frame it ends on has the native counted run's last row, shown beside the could-run figure.
 // Unasked, it counts nothing.
