@@ -1,8 +1,27 @@
 #include "input_chain.h"
 
+#include <atomic>
+
 #include "session.h"
 
 namespace host {
+
+namespace {
+
+// The stop request, beside the input it makes alone (read at every kbhit).
+std::atomic<int> stop_status{0};
+static_assert(std::atomic<int>::is_always_lock_free, "request_stop runs in signal handlers");
+
+}  // namespace
+
+void request_stop(int status) {
+    int none = 0;
+    stop_status.compare_exchange_strong(none, status, std::memory_order_relaxed);
+}
+
+int stop_requested() { return stop_status.load(std::memory_order_relaxed); }
+
+void clear_stop() { stop_status.store(0, std::memory_order_relaxed); }
 
 void StopInput::at_kbhit(std::uint64_t, KeyQueue& queue) {
     if (alone() && queue.waiting() == 0) queue.push(kStopKey);

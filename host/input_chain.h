@@ -21,7 +21,7 @@ public:
 // The inputs of a run, asked in this order: the stop key of a stopped run, the script (a
 // replay, --keys or --frames), then the device (a window's keyboard, a page's). When one
 // of them is alone(), the first such is the only one asked.
-class InputChain : public Input {
+class InputChain final : public Input {
 public:
     // script and device may be null (none).
     InputChain(std::unique_ptr<Input> script, Input* device);

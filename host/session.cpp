@@ -1,7 +1,6 @@
 // The run of one program: the machine's host link, its keys, the recorders and the report.
 #include "session.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -22,10 +21,7 @@ namespace host {
 
 namespace {
 
-std::atomic<int> stop_status{0};
-static_assert(std::atomic<int>::is_always_lock_free, "request_stop runs in signal handlers");
-
-bool stopping() { return stop_status.load(std::memory_order_relaxed) != 0; }
+bool stopping() { return stop_requested() != 0; }
 
 // Back to text mode whatever the program left, as the end of a run must.
 void restore_text_mode() {
@@ -233,15 +229,6 @@ void print_out_of_memory(const char* name) {
     std::fputs(": out of memory\n", stderr);
     std::fflush(stderr);
 }
-
-void request_stop(int status) {
-    int none = 0;
-    stop_status.compare_exchange_strong(none, status, std::memory_order_relaxed);
-}
-
-int stop_requested() { return stop_status.load(std::memory_order_relaxed); }
-
-void clear_stop() { stop_status.store(0, std::memory_order_relaxed); }
 
 MODE13_RUNS_ONCE bool load_replay(const Options& options, const char* name, Replay& replay, std::string& error) {
     if (!read_replay(options.replay, replay, error, options.max_gap)) return false;
