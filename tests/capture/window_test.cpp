@@ -336,9 +336,6 @@ TEST(Window, ACountedRunsTitleShowsTheFramesBytes) {
     if (!MODE13_COUNTED_BUILT) GTEST_SKIP() << "this build makes no counted programs (MODE13_COUNTED is off)";
     XTools x;
     if (!x.all()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup test installs them)";
-    // A sanitizer build, or one without clang, has no counted builds.
-    if (!std::filesystem::exists(testsupport::bin("fullpage") + "-counted"))
-        GTEST_SKIP() << "this build has no counted programs";
     ScopedEnv no_leak_check("ASAN_OPTIONS", without_leak_check());
     testsupport::TempDir dir;
     WindowRun run(x, "fullpage", {"--counts", "--data", MODE13_DATA_DIR}, dir.path());
