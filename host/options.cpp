@@ -166,7 +166,8 @@ constexpr OptionRow kOptions[] = {
      .value = "N",
      .kind = Kind::pace_or_unlimited,
      .field = &Options::fps,
-     .hosts = kEveryHost,
+     // On the page the page sets the pace, its one way (Module.page's fps hook).
+     .hosts = kWindow | kHeadless | kNode,
      .help = "the pace: frame n comes no earlier than n/N s after the start\n"
              "(0: unlimited, else 1 to 10000; default 70 in a window, unlimited headless)",
      .meaning = kFpsMeaning},

@@ -142,8 +142,6 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
         error = std::string("cannot count: this is not the counted module (") + name + "-counted.js counts)";
     else if (!page && !options.headless)
         error = "there is no page to draw on under node: add --headless with --keys or --frames";
-    else if (page && !options.headless && options.fps)
-        error = "--fps is for --headless: on a page the pace is the page's own";
     if (!error.empty()) return refuse(name, error, 2);
     Replay replay;
     if (!options.replay.empty() && !load_replay(options, name, replay, error)) return refuse(name, error, 2);

@@ -56,6 +56,14 @@ for (const {name, keys} of CASES.filter((c) => c.run === 'short')) {
   });
 }
 
+// On a page the pace is the page's alone (its fps hook): --fps is refused there, in one line.
+test('a module on a page refuses --fps: the page sets the pace', () => {
+  const r = spawnSync(process.execPath, [standin, path.join(site, 'pyramid.js'), '70', '--fps', '70', '--keys', '3'],
+      {encoding: 'utf8', cwd: tmp, timeout: 60000});
+  assert.equal(JSON.parse(r.stdout).status, 2, r.stderr);
+  assert.equal(r.stderr, 'pyramid: --fps is not available on the page\n');
+});
+
 // A snapshot put back: taken at frame 100 (and another at 200, sharing what did not change),
 // put back at 400 with the run's log to follow, into the same instance or a fresh one, the
 // run goes on from frame 100 to the native end; told to go to frame 600, it runs 101..599
