@@ -26,8 +26,8 @@ std::unique_ptr<Backend> make_window_backend(const Options& options, const char*
         }
         return m;
     };
-    void* module =
-        open_module((program_dir.empty() ? std::string(".") : program_dir) + "/" MODE13_WINDOW_FROM_BIN "/mode13-window.so");
+    const std::string dir = program_dir.empty() ? std::string(".") : program_dir;
+    void* module = open_module(dir + "/" MODE13_WINDOW_FROM_BIN "/mode13-window.so");
     if (!module && mode13_window_dir) module = open_module(std::string(mode13_window_dir()) + "/mode13-window.so");
     if (!module) module = open_module("mode13-window.so");
     if (!module) module = open_module(MODE13_WINDOW_INSTALLED "/mode13-window.so");

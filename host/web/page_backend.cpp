@@ -6,8 +6,8 @@
 namespace host::web {
 
 host::PaceClock::time_point page_time(double ms) {
-    return host::PaceClock::time_point(
-        std::chrono::duration_cast<host::PaceClock::time_point::duration>(std::chrono::duration<double, std::milli>(ms)));
+    return host::PaceClock::time_point(std::chrono::duration_cast<host::PaceClock::time_point::duration>(
+        std::chrono::duration<double, std::milli>(ms)));
 }
 
 double page_ms(host::PaceClock::time_point t) {
@@ -17,9 +17,9 @@ double page_ms(host::PaceClock::time_point t) {
 PageBackend::PageBackend(PageYield& yield, Canvas& canvas)
     : yield_(yield), canvas_(canvas),
       pacer_(control_, host::PaceClock{[this] { return page_time(yield_.now()); },
-                                     [this](host::PaceClock::time_point deadline, double) {
-                                         show_and_yield(page_ms(deadline));
-                                     }}) {}
+                                       [this](host::PaceClock::time_point deadline, double) {
+                                           show_and_yield(page_ms(deadline));
+                                       }}) {}
 
 void PageBackend::show_and_yield(double wake_at) {
     if (drawn_ != current_->number) {

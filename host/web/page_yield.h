@@ -71,7 +71,7 @@ private:
     double last_yield_ = 0;
     ClockStride stride_;
     // The program's own time since the page last heard it.
-    double resumed_ = 0;  // when the program last got the thread
+    double resumed_ = 0;    // when the program last got the thread
     bool working_ = false;  // counting its time (not before the first yield: start-up)
     double busy_ = 0;
     std::uint64_t reported_frame_ = 0;  // the frame the page last heard of
