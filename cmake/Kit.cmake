@@ -10,7 +10,8 @@ set(MODE13_KIT_TARGETS
   "tline|tline|${PROJECT_SOURCE_DIR}/tline/tline.h"
   "mode13_run_api|run_api|${PROJECT_SOURCE_DIR}/host/api/run.h"
   "mode13_host|host|-"
-  "mode13_host_core|host_core|-")
+  "mode13_host_core|host_core|-"
+  "mode13_output|output|-")
 if(MODE13_WEB)
   list(APPEND MODE13_KIT_TARGETS "mode13_host_web|host_web|-")
 else()
@@ -128,13 +129,13 @@ function(mode13_kit_install)
   # pkg-config: NAME|what it is|Requires|Libs. The libraries are static: each names what
   # it needs to link.
   if(MODE13_WEB)
-    set(host_libs "-lmode13-host-web -lmode13-host-core")
+    set(host_libs "-lmode13-host-web -lmode13-host-core -lmode13-output")
     set(host_requires "mode13-pc")
   else()
     # The program exports what the window module calls in it (the list installed with the
     # package), and finds the module through its run path (windowdir, documented in the
     # file): nothing in these flags needs quoting in a shell, make or CMake.
-    set(host_libs "-lmode13-host-native -lmode13-host-core -lmode13-png -lgif -ldl -pthread -Wl,--dynamic-list=\${prefix}/${package_dir}/files/window-exports.list -Wl,-rpath,\${windowdir}")
+    set(host_libs "-lmode13-host-native -lmode13-host-core -lmode13-png -lmode13-output -lgif -ldl -pthread -Wl,--dynamic-list=\${prefix}/${package_dir}/files/window-exports.list -Wl,-rpath,\${windowdir}")
     set(host_requires "mode13-pc, libpng")
   endif()
   set(files

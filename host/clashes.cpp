@@ -52,15 +52,7 @@ std::string identity_of_new(const std::string& path, int links = 0) {
     return normal != path && links < 8 ? identity_of_new(normal, links + 1) : normal;
 }
 
-// The identity of the directory that path is in, or empty.
-std::string directory_identity(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    struct stat st {};
-    return ::stat(dir.c_str(), &st) == 0 ? file_identity(st) : "";
-}
-
-// The last part of path is the name of a data file that a program reads.
+// The last part of path is the name of a data file that a program reads (the registry's).
 bool is_data_file_name(const std::string& path) {
     std::size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -112,11 +104,9 @@ bool files_apart(const RunFiles& files, std::string& error) {
             }
         }
     // Nor may an output destroy what the run reads: a file it reads (unless it reads it
-    // whole first, as a replay's key log is read before a new one is written) or a data
-    // file where the run reads it first (the data directory, else the current one).
+    // whole first, as a replay's key log is read before a new one is written), or be named
+    // like a data file, where this run or a later one would read it as its data.
     struct stat file {};
-    const std::string first_place = files.data.empty() ? "." : files.data;
-    std::string data = ::stat(first_place.c_str(), &file) == 0 ? file_identity(file) : "";
     for (std::size_t i = 0; i < files.outputs.size(); ++i) {
         const Output& out = outs[i];
         for (const NamedFile& input : files.inputs) {
@@ -126,9 +116,9 @@ bool files_apart(const RunFiles& files, std::string& error) {
                 return false;
             }
         }
-        if (!data.empty() && out.identity.find('/') == std::string::npos && !out.identity.empty() &&
-            is_data_file_name(out.path) && directory_identity(out.path) == data) {
-            error = out.option + " names a data file that the run reads (" + out.path + ")";
+        if (is_data_file_name(out.path)) {
+            error = out.option + " " + out.path +
+                    " is named like a data file, which a run would read as its data: give it another name";
             return false;
         }
     }

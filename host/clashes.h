@@ -22,12 +22,12 @@ struct RunFiles {
     std::vector<NamedFile> outputs;
     std::vector<std::string> printers;  // options that print on standard output
     std::vector<NamedFile> inputs;
-    std::string data;  // the directory read first for data files (empty: the current one)
 };
 
 /// True when no two outputs (or an output and a printer) write to one file or to standard
-/// output, and no output writes over an input or a data file where the run reads it first;
-/// otherwise false with a one-line message in error naming the options.
+/// output, no output writes over an input, and none is named like a data file of the
+/// programs (tmap.raw in any directory, there or not: a run there would read it as its
+/// data); otherwise false with a one-line message in error naming the option.
 bool files_apart(const RunFiles& files, std::string& error);
 
 }  // namespace host

@@ -34,10 +34,11 @@ std::string counts_line(std::uint64_t frame, const pc::Counts& c) {
 
 bool CountsLog::open(const std::string& path, std::string& error) {
     path_ = path;
-    file_ = std::fopen(path.c_str(), "w");
+    if (!out_.open(path, error)) return false;
+    file_ = out_.stream();
     if (!file_ || std::fprintf(file_, "%s\n", counts_header()) < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        if (file_) std::fclose(file_);
+        error = "cannot write " + path + ": " + std::strerror(file_ ? errno : ENOMEM);
+        out_.discard();
         file_ = nullptr;
         return false;
     }
@@ -52,8 +53,9 @@ void CountsLog::row(std::uint64_t n, const pc::Counts& counts) {
 
 void CountsLog::close() {
     if (!file_) return;
-    if (std::fclose(file_) != 0 && error_.empty()) error_ = "cannot write " + path_ + ": " + std::strerror(errno);
     file_ = nullptr;
+    if (error_.empty()) out_.commit(error_);
+    else out_.discard();
 }
 
 std::string counts_bench_lines(const char* name, const pc::Counts& total, std::uint64_t frames,

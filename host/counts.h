@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bus.h"
+#include "output_file.h"
 #include "pc.h"
 
 namespace host {
@@ -36,30 +37,31 @@ const char* counts_header();
 // One row of it, without its newline.
 std::string counts_line(std::uint64_t frame, const pc::Counts& row);
 
-// --record-counts FILE: the header, then one row a frame, written as the run goes.
+// --record-counts FILE: the header, then one row a frame, written as the run goes to a
+// temporary file beside its name, which it takes at close(). One destroyed unclosed (a
+// failed run) is dropped, the old file left as it was.
 class CountsLog {
 public:
-    CountsLog() = default;
-    CountsLog(const CountsLog&) = delete;
-    CountsLog& operator=(const CountsLog&) = delete;
-    ~CountsLog() { close(); }
-    // Creates path and writes the header. False with a one-line message when it cannot.
+    // Creates path's temporary file and writes the header. False with a one-line message
+    // when it cannot.
     bool open(const std::string& path, std::string& error);
     // Writes frame n's row.
     void row(std::uint64_t n, const pc::Counts& counts);
-    // Closes the file; error() then says whether anything failed.
+    // Finishes the file, which takes its name; error() then says whether anything failed.
     void close();
     // Empty, or "cannot write PATH: reason".
     const std::string& error() const { return error_; }
 
 private:
-    std::FILE* file_ = nullptr;
+    outfile::OutputFile out_;
+    std::FILE* file_ = nullptr;  // out_'s stream
     std::string path_, error_;
 };
 
 // The --bench lines of a counted run of `name`: the means per frame over `frames` frames,
 // then what the video-memory traffic takes on each bus (a model of the bus alone). Each
 // line ends in a newline.
-std::string counts_bench_lines(const char* name, const pc::Counts& total, std::uint64_t frames, std::span<const Bus> buses);
+std::string counts_bench_lines(const char* name, const pc::Counts& total, std::uint64_t frames,
+                               std::span<const Bus> buses);
 
 }  // namespace host

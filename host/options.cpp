@@ -629,7 +629,6 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error, HostFa
     // An output for a format by a name of another's, and outputs that would write over each
     // other or over what the run reads.
     RunFiles files;
-    files.data = o.data;
     for (const OptionRow* row : given) {
         if (row->traits & kPrints) files.printers.push_back(row->name);
         if (row->kind != Kind::output && row->kind != Kind::input) continue;

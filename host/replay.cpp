@@ -188,15 +188,12 @@ std::string at_refusal(const Replay& replay, std::uint64_t at, std::uint64_t max
     return {};
 }
 
-KeyLog::~KeyLog() {
-    if (file_) std::fclose(file_);
-}
-
 bool KeyLog::open(const std::string& path, const std::string& program, std::int64_t clock, std::string& error) {
     path_ = path;
-    file_ = std::fopen(path.c_str(), "w");
+    if (!out_.open(path, error)) return false;
+    file_ = out_.stream();
     if (!file_) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
+        error = "cannot create " + path + ": out of memory";
         return false;
     }
     line(kHead);
@@ -236,9 +233,10 @@ void KeyLog::stopped_at(std::uint64_t frame) {
 }
 
 void KeyLog::close() {
-    if (file_ && std::fclose(file_) != 0 && error_.empty())
-        error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+    if (!file_) return;
     file_ = nullptr;
+    if (error_.empty()) out_.commit(error_);
+    else out_.discard();
 }
 
 void KeyLog::line(const std::string& text) {

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "options.h"
+#include "output_file.h"
 
 namespace host {
 
@@ -93,23 +94,21 @@ bool read_replay(const std::string& path, Replay& out, std::string& error, std::
 // its end, or further than max_gap frames past its last key.
 std::string at_refusal(const Replay& replay, std::uint64_t at, std::uint64_t max_gap = kMaxGap);
 
-// Writes a key log as the run goes; every line reaches the file when it is written.
+// Writes a key log as the run goes, every line flushed as it is written, to a temporary
+// file beside its name that takes the name when the run ends.
 class KeyLog {
 public:
-    KeyLog() = default;
-    ~KeyLog();
-    KeyLog(const KeyLog&) = delete;
-    KeyLog& operator=(const KeyLog&) = delete;
-
-    // Creates path and writes the head. False with a one-line message when it cannot.
+    // Creates path's temporary file and writes the head. False with a one-line message when
+    // it cannot.
     bool open(const std::string& path, const std::string& program, std::int64_t clock, std::string& error);
     // A key of count codes (1, or 2 for 0 and a scan code). Past kMaxKeys keys the log
     // stops with an error (no reader would take it).
     void key(std::uint64_t frame, const std::uint8_t* codes, int count, bool in_getch);
-    // The run ended after `frames` kbhit calls; closes the file.
+    // The run ended after `frames` kbhit calls: the log takes its name. A log that is not
+    // ended or stopped (a failed run), or that failed, is dropped, the old file left as it was.
     void end(std::uint64_t frames);
     // The run was stopped at frame `frame`, still going (a replay opened at a frame):
-    // writes the at line and closes the file, with no end line.
+    // writes the at line and the log takes its name, with no end line.
     void stopped_at(std::uint64_t frame);
     // Empty, or a one-line message on what could not be written.
     const std::string& error() const { return error_; }
@@ -117,7 +116,8 @@ public:
 private:
     void line(const std::string& text);
     void close();
-    std::FILE* file_ = nullptr;
+    outfile::OutputFile out_;
+    std::FILE* file_ = nullptr;  // out_'s stream
     std::string path_, error_;
     std::size_t keys_ = 0;
 };

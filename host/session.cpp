@@ -168,9 +168,9 @@ public:
     bool counting() const { return counting_; }
     const FrameCounts& frame_counts() const { return frame_counts_; }
 
-    // Closes the recorders' files.
+    // Closes the recorders' files (the unfinished ones of a failed run are dropped).
     void close_recorders() {
-        if (counts_log_) counts_log_->close();
+        counts_log_.reset();
         end_only_.clear();
         recorders_.clear();
     }

@@ -286,6 +286,59 @@ mergeInto(LibraryManager.library, {
     return Files.stat(path, buf, !!(flags & {{{ cDefine('AT_SYMLINK_NOFOLLOW') }}}));
   },
 
+  // An output is written beside its name and renamed over it when it is whole.
+  __syscall_faccessat__deps: ['$Files'],
+  __syscall_faccessat: function(dirfd, path, amode, flags) {
+    path = UTF8ToString(path);
+    if (Files.node) {
+      try {
+        Files.node.accessSync(path, amode);
+        return 0;
+      } catch (e) {
+        return -Files.errno(e);
+      }
+    }
+    var full = Files.full(path);
+    return Files.table[full] || Files.isDir(full) ? 0 : -{{{ cDefine('ENOENT') }}};
+  },
+  __syscall_rename__deps: ['$Files'],
+  __syscall_rename: function(oldpath, newpath) {
+    oldpath = UTF8ToString(oldpath);
+    newpath = UTF8ToString(newpath);
+    if (Files.node) {
+      try {
+        Files.node.renameSync(oldpath, newpath);
+        return 0;
+      } catch (e) {
+        return -Files.errno(e);
+      }
+    }
+    var from = Files.full(oldpath), to = Files.full(newpath);
+    if (!Files.table[from]) return -{{{ cDefine('ENOENT') }}};
+    if (Files.isDir(to) && !Files.table[to]) return -{{{ cDefine('EISDIR') }}};
+    if (from !== to) {
+      Files.table[to] = Files.table[from];
+      delete Files.table[from];
+    }
+    return 0;
+  },
+  __syscall_unlink__deps: ['$Files'],
+  __syscall_unlink: function(path) {
+    path = UTF8ToString(path);
+    if (Files.node) {
+      try {
+        Files.node.unlinkSync(path);
+        return 0;
+      } catch (e) {
+        return -Files.errno(e);
+      }
+    }
+    var full = Files.full(path);
+    if (!Files.table[full]) return -{{{ cDefine('ENOENT') }}};
+    delete Files.table[full];
+    return 0;
+  },
+
   fd_write__deps: ['$Files'],
   fd_write__postset: function() {
     addAtExit('Files.quit()');

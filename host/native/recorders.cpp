@@ -6,9 +6,7 @@
 // recording always ends on what the program left on the screen.
 #include "recorders.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,31 +80,54 @@ private:
 
 // --- End captures -------------------------------------------------------------------------------
 
-// --dump and --screenshot: the frame at the end.
-class EndCapture : public Recorder {
+// --dump and --screenshot: the frame at the end, each its own file, so that one that fails
+// leaves the other to be written.
+class DumpCapture : public Recorder {
 public:
-    EndCapture(std::string dump, std::string screenshot) : dump_(std::move(dump)), screenshot_(std::move(screenshot)) {}
+    bool open(const std::string& path, std::string& error) { return dump_.open(path, error); }
     bool wants_frames() const override { return false; }
-    void finish(const Frame& frame) override {
-        error_ = dump_at_end(dump_, frame);
-        std::string png_error;
-        if (error_.empty() && !screenshot_.empty() && !write_png(screenshot_, frame, png_error)) error_ = png_error;
-    }
+    void finish(const Frame& frame) override { error_ = dump_.write(frame); }
     std::string error() const override { return error_; }
 
 private:
-    std::string dump_, screenshot_, error_;
+    DumpFile dump_;
+    std::string error_;
+};
+
+class ScreenshotCapture : public Recorder {
+public:
+    bool open(const std::string& path, std::string& error) { return out_.open(path, error); }
+    bool wants_frames() const override { return false; }
+    void finish(const Frame& frame) override { write_png(out_, frame, error_); }
+    std::string error() const override { return error_; }
+
+private:
+    outfile::OutputFile out_;
+    std::string error_;
 };
 
 // --- Raw stream ----------------------------------------------------------------------------------
 
 class RawRecorder : public SampledRecorder {
 public:
-    RawRecorder(std::uint64_t every, std::string path, std::FILE* file)
-        : SampledRecorder(every), path_(std::move(path)), file_(file) {
+    explicit RawRecorder(std::uint64_t every) : SampledRecorder(every) {}
+
+    // Opens path ("-": standard output). False with a one-line message when it cannot be.
+    bool open(const std::string& path, std::string& error) {
+        path_ = path;
+        if (path == "-") {
+            file_ = stdout;
+        } else {
+            if (!out_.open(path, error)) return false;
+            file_ = out_.stream();
+            if (!file_) {
+                error = "cannot create " + path + ": out of memory";
+                return false;
+            }
+        }
         std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+        return true;
     }
-    ~RawRecorder() override { close(); }
 
 protected:
     void write(const Frame& f, std::uint64_t, std::uint64_t) override {
@@ -120,14 +141,15 @@ protected:
 
     void close() override {
         if (!file_) return;
-        bool ok = std::fflush(file_) == 0;
-        int saved = errno;
-        if (file_ != stdout && std::fclose(file_) != 0 && ok) {
-            ok = false;
-            saved = errno;
+        if (file_ == stdout) {
+            if (std::fflush(stdout) != 0 && error_.empty())
+                error_ = "cannot write " + shown() + ": " + std::strerror(errno);
+        } else if (error_.empty()) {
+            out_.commit(error_);
+        } else {
+            out_.discard();
         }
         file_ = nullptr;
-        if (!ok && error_.empty()) error_ = "cannot write " + shown() + ": " + std::strerror(saved);
     }
 
 private:
@@ -135,12 +157,13 @@ private:
 
     void fail_now() {
         error_ = "cannot write " + shown() + ": " + std::strerror(errno);
-        if (file_ != stdout) std::fclose(file_);
+        if (file_ != stdout) out_.discard();
         file_ = nullptr;
     }
 
     std::string path_;
-    std::FILE* file_;
+    outfile::OutputFile out_;  // unless standard output
+    std::FILE* file_ = nullptr;
 };
 
 // --- Animated GIF ---------------------------------------------------------------------------------
@@ -149,23 +172,18 @@ class GifRecorder : public SampledRecorder {
 public:
     GifRecorder(std::uint64_t every, double fps, std::string path)
         : SampledRecorder(every), fps_(fps > 0 ? fps : kWindowFps), path_(std::move(path)) {}
-    ~GifRecorder() override { close(); }
+    // A run that did not finish leaves no GIF, and the old file as it was.
+    ~GifRecorder() override { abandon(); }
 
     // Creates the file. False with a one-line message when it cannot be.
     bool open(std::string& error) {
-        int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (fd < 0) {
-            error = "cannot create " + path_ + ": " + std::strerror(errno);
-            return false;
-        }
-        // Only a plain file of ours is ever removed (never /dev/full or a pipe).
-        struct stat st {};
-        removable_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (!out_.open(path_, error)) return false;
+        int fd = out_.release();
         int code = 0;
         gif_ = EGifOpenFileHandle(fd, &code);
         if (!gif_) {
             ::close(fd);
-            remove_unwritten();
+            out_.discard();
             const char* why = GifErrorString(code);
             error = "cannot create " + path_ + ": " + (why ? why : "giflib failed");
             return false;
@@ -245,8 +263,11 @@ protected:
             abandon();
             return;
         }
-        if (EGifCloseFile(gif_, &code) != GIF_OK && error_.empty()) describe(code);
+        bool closed = EGifCloseFile(gif_, &code) == GIF_OK;
         gif_ = nullptr;
+        if (!closed && error_.empty()) describe(code);
+        if (error_.empty()) out_.commit(error_);
+        else out_.discard();
     }
 
 private:
@@ -327,24 +348,20 @@ private:
         error_ = "cannot write " + path_ + ": " + (why ? why : "write failed");
     }
 
-    // A GIF without even its header (out of memory at once) is removed, not left empty.
+    // A GIF that cannot be finished is dropped, the old file left as it was.
     void abandon() {
-        if (!gif_) return;
-        int code = 0;
-        EGifCloseFile(gif_, &code);
-        gif_ = nullptr;
-        if (!started_) remove_unwritten();
-    }
-
-    void remove_unwritten() {
-        if (removable_) ::unlink(path_.c_str());
-        removable_ = false;
+        if (gif_) {
+            int code = 0;
+            EGifCloseFile(gif_, &code);
+            gif_ = nullptr;
+        }
+        out_.discard();
     }
 
     double fps_;
     std::string path_;
+    outfile::OutputFile out_;
     GifFileType* gif_ = nullptr;
-    bool removable_ = false;  // the file is a plain one, which this recorder made
     bool started_ = false;
     GifColorType global_[256]{};
     GifColorType previous_[256]{};
@@ -352,32 +369,33 @@ private:
 
 }  // namespace
 
-bool add_recorders(const Options& options, std::vector<std::unique_ptr<Recorder>>& out, std::string& error) {
-    if (!options.dump.empty() || !options.screenshot.empty())
-        out.push_back(std::make_unique<EndCapture>(options.dump, options.screenshot));
+bool add_recorders(const Options& options, std::vector<std::unique_ptr<Recorder>>& out,
+                   std::vector<std::string>& errors) {
+    std::string error;
+    if (!options.dump.empty()) {
+        auto dump = std::make_unique<DumpCapture>();
+        if (dump->open(options.dump, error)) out.push_back(std::move(dump));
+        else errors.push_back(error);
+    }
+    if (!options.screenshot.empty()) {
+        auto shot = std::make_unique<ScreenshotCapture>();
+        if (shot->open(options.screenshot, error)) out.push_back(std::move(shot));
+        else errors.push_back(error);
+    }
     if (!options.record_gif.empty()) {
         // The timeline of a paced run is its pace, so that the GIF plays as the run went.
         double fps = options.gif_fps > 0 ? options.gif_fps : pace_of(options);
         // Made before its file, so that running out of memory here leaves no file behind.
         auto gif = std::make_unique<GifRecorder>(options.every, fps, options.record_gif);
-        if (!gif->open(error)) return false;
-        out.push_back(std::move(gif));
+        if (gif->open(error)) out.push_back(std::move(gif));
+        else errors.push_back(error);
     }
     if (!options.record_raw.empty()) {
-        const std::string& path = options.record_raw;
-        std::FILE* file = nullptr;
-        if (path == "-") {
-            file = stdout;
-        } else {
-            file = std::fopen(path.c_str(), "wb");
-            if (!file) {
-                error = "cannot create " + path + ": " + std::strerror(errno);
-                return false;
-            }
-        }
-        out.push_back(std::make_unique<RawRecorder>(options.every, path, file));
+        auto raw = std::make_unique<RawRecorder>(options.every);
+        if (raw->open(options.record_raw, error)) out.push_back(std::move(raw));
+        else errors.push_back(error);
     }
-    return true;
+    return errors.empty();
 }
 
 }  // namespace host

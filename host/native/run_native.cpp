@@ -191,8 +191,9 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
         }
     }
     std::vector<std::unique_ptr<Recorder>> recorders;
-    if (!add_recorders(options, recorders, error)) {
-        print_message(name, error);
+    std::vector<std::string> errors;
+    if (!add_recorders(options, recorders, errors)) {
+        for (const auto& e : errors) print_message(name, e);
         return 1;
     }
     RunParts parts;

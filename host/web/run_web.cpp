@@ -10,6 +10,7 @@
 #include "dump.h"
 #include "input_chain.h"
 #include "message.h"
+#include "output_file.h"
 #include "page.h"
 #include "page_backend.h"
 #include "page_replay.h"
@@ -58,16 +59,19 @@ struct FinalFrame {
 // --dump, and the final frame kept for the page.
 class EndCapture : public Recorder {
 public:
-    EndCapture(std::string dump, FinalFrame& keep) : dump_(std::move(dump)), keep_(keep) {}
+    explicit EndCapture(FinalFrame& keep) : keep_(keep) {}
+    // Opens the dump's file, if one is asked for. False with a one-line message.
+    bool open(const std::string& dump, std::string& error) { return dump.empty() || dump_.open(dump, error); }
     bool wants_frames() const override { return false; }
     void finish(const Frame& frame) override {
         keep_.take(frame);
-        error_ = dump_at_end(dump_, frame);
+        error_ = dump_.write(frame);
     }
     std::string error() const override { return error_; }
 
 private:
-    std::string dump_, error_;
+    DumpFile dump_;
+    std::string error_;
     FinalFrame& keep_;
 };
 
@@ -133,6 +137,8 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     Options options;
     std::string error;
     const bool page = web::page_present();
+    // The page reads the key log as the run goes, from a table of files of its own.
+    if (page) outfile::write_in_place();
     if (!parse_options(argc, argv, options, error, HostFamily{true, page})) return refuse(name, error, 2);
     if (options.help || options.help_markdown) {
         print_out(options.help ? usage(name, HostFamily{true, page}) : options_markdown());
@@ -170,7 +176,9 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     final_frame.captured = false;
     RunParts parts;
     parts.backend = on_page ? static_cast<Backend*>(&on_page->seeking) : headless.get();
-    parts.recorders.push_back(std::make_unique<EndCapture>(options.dump, final_frame));
+    auto end_capture = std::make_unique<EndCapture>(final_frame);
+    if (!end_capture->open(options.dump, error)) return refuse(name, error, 1);
+    parts.recorders.push_back(std::move(end_capture));
     parts.pace = (on_page || pace.fps() <= 0) ? nullptr : &pace;
     InputChain inputs(std::move(script), on_page ? &on_page->keys : nullptr);
     parts.input = &inputs;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "output_file.h"
 #include "png_handlers.h"
 
 namespace pngio {
@@ -31,16 +32,12 @@ void flush_bytes(png_structp png) {
 
 }  // namespace
 
-bool write_indexed(const std::string& path, std::uint32_t width, std::uint32_t height, const std::uint8_t* const* rows,
-                   const Rgb8 (&palette)[256], int palette_count, const Extras& extras, std::string& error) {
+bool write_indexed(std::FILE* f, const std::string& path, std::uint32_t width, std::uint32_t height,
+                   const std::uint8_t* const* rows, const Rgb8 (&palette)[256], int palette_count, const Extras& extras,
+                   std::string& error) {
     if (width == 0 || height == 0 || width > PNG_USER_WIDTH_MAX || height > PNG_USER_HEIGHT_MAX || !rows ||
         palette_count < 1 || palette_count > 256 || extras.sbit < 0 || extras.sbit > 8) {
         error = "cannot write " + path + ": empty or inconsistent picture";
-        return false;
-    }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
     std::string message;
@@ -48,7 +45,6 @@ bool write_indexed(const std::string& path, std::uint32_t width, std::uint32_t h
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
         error = "cannot write " + path + ": out of memory";
         return false;
     }
@@ -80,12 +76,24 @@ bool write_indexed(const std::string& path, std::uint32_t width, std::uint32_t h
         ok = true;
     }
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0 && ok) {
+    if (ok && std::fflush(f) != 0) {
         ok = false;
         message = std::strerror(errno);
     }
     if (!ok) error = "cannot write " + path + ": " + (message.empty() ? "write failed" : message);
     return ok;
+}
+
+bool write_indexed(const std::string& path, std::uint32_t width, std::uint32_t height, const std::uint8_t* const* rows,
+                   const Rgb8 (&palette)[256], int palette_count, const Extras& extras, std::string& error) {
+    outfile::OutputFile out;
+    if (!out.open(path, error)) return false;
+    std::FILE* f = out.stream();
+    if (!f) {
+        error = "cannot write " + path + ": out of memory";
+        return false;
+    }
+    return write_indexed(f, path, width, height, rows, palette, palette_count, extras, error) && out.commit(error);
 }
 
 }  // namespace pngio

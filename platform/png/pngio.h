@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace pngio {
@@ -25,11 +26,17 @@ struct Extras {
     bool transparent_0 = false;
 };
 
-// Writes a non-interlaced 8-bit indexed PNG of width x height pixels: rows[y] points at
-// the width palette indices of row y. The PLTE chunk holds the first palette_count
-// entries of palette (1..256). False with "cannot write PATH: reason" in error when the
-// arguments are inconsistent, the file cannot be created, or writing fails; a file that
-// fails part way may be left behind, cut.
+// Writes a non-interlaced 8-bit indexed PNG of width x height pixels to f, and flushes
+// it: rows[y] points at the width palette indices of row y. The PLTE chunk holds the first
+// palette_count entries of palette (1..256). False with "cannot write PATH: reason" in error
+// (path: how the messages name the file) when the arguments are inconsistent or writing
+// fails. f is left open.
+bool write_indexed(std::FILE* f, const std::string& path, std::uint32_t width, std::uint32_t height,
+                   const std::uint8_t* const* rows, const Rgb8 (&palette)[256], int palette_count, const Extras& extras,
+                   std::string& error);
+
+// The same written whole to the file path, or not at all: a file that fails part way, or
+// cannot be created ("cannot create PATH: reason"), leaves the old one as it was.
 bool write_indexed(const std::string& path, std::uint32_t width, std::uint32_t height, const std::uint8_t* const* rows,
                    const Rgb8 (&palette)[256], int palette_count, const Extras& extras, std::string& error);
 

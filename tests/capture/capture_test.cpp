@@ -1,7 +1,9 @@
 // Recordings decoded again: the animated GIF, the raw stream and its converter, and the
 // window's key mapping.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -313,6 +315,148 @@ TEST(Recording, FilesThatCannotBeWrittenFailTheRun) {
             EXPECT_FALSE(std::filesystem::exists(dump));
         }
     }
+}
+
+// --- Whole or untouched ------------------------------------------------------------------------------------
+
+// The temporary files of outputs still in dir (".NAME.*.part").
+std::vector<std::string> temporaries_in(const std::string& dir) {
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() > 5 && name[0] == '.' && name.substr(name.size() - 5) == ".part") left.push_back(name);
+    }
+    return left;
+}
+
+// A run that fails leaves the old file of every output it did not finish as it was; an
+// output that it finished is whole. Failures: an output that cannot be created (the key log
+// on a full disk, a missing directory), the program failing, a write failing at the end
+// (the dump on a full disk) and one past the file-size limit (SIGXFSZ, ignored).
+TEST(Recording, AFailedRunLeavesTheOldFilesOfWhatItDidNotFinish) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> words;  // the program and its options; OLD/ is the directory
+        std::vector<std::string> kept;   // old files as they were
+        std::vector<std::string> whole;  // new files, whole
+    };
+    const std::vector<std::string> common{"--headless", "--frames", "3"};
+    const Case cases[] = {
+        {"a key log that cannot be written",
+         {"shadeline3", "--record", "OLD/old.gif", "--record-raw", "OLD/old.raw", "--record-keys", "/dev/full"},
+         {"old.gif", "old.raw"},
+         {}},
+        {"an output in a missing directory",
+         {"shadeline3", "--dump", "OLD/old.bin", "--record", "OLD/old.gif", "--screenshot", "OLD/no/x.png"},
+         {"old.bin", "old.gif"},
+         {}},
+        {"the program failing on its data",
+         {"twirl", "--data", "OLD/empty", "--dump", "OLD/old.bin", "--record", "OLD/old.gif", "--record-keys",
+          "OLD/old.keys"},
+         {"old.bin", "old.gif", "old.keys"},
+         {}},
+        {"a dump on a full disk",
+         {"shadeline3", "--dump", "/dev/full", "--screenshot", "OLD/old.png"},
+         {},
+         {"old.png"}},
+        {"a raw stream past the file-size limit",
+         // 128 KB in the shell's 512-byte blocks: two records of the raw stream pass it, a dump does not.
+         {"/bin/sh", "-c", "ulimit -f 256 && exec \"$0\" \"$@\"", "shadeline3", "--record-raw", "OLD/old.raw", "--dump",
+          "OLD/old.bin"},
+         {"old.raw"},
+         {"old.bin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        std::filesystem::create_directory(dir.file("empty"));
+        for (const char* name : {"old.gif", "old.raw", "old.bin", "old.keys", "old.png"})
+            ASSERT_TRUE(testsupport::write_file(dir.file(name), Bytes(name, name + std::strlen(name))));
+        std::vector<std::string> args;
+        for (std::string w : c.words) {
+            if (w.rfind("OLD/", 0) == 0) w = dir.file(w.substr(4));
+            if (w == "shadeline3" || w == "twirl") {
+                args.push_back(testsupport::bin(w));
+                args.insert(args.end(), common.begin(), common.end());
+            } else {
+                args.push_back(w);
+            }
+        }
+        std::string exe = args[0];
+        args.erase(args.begin());
+        auto r = testsupport::run(exe, args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        for (const std::string& name : c.kept) {
+            auto bytes = testsupport::read_file(dir.file(name));
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), name) << name << " was changed";
+        }
+        for (const std::string& name : c.whole) {
+            auto bytes = testsupport::read_file(dir.file(name));
+            if (name == "old.bin") {
+                EXPECT_EQ(bytes.size(), kDumpBytes);
+            } else {
+                ASSERT_GE(bytes.size(), 20u) << name;
+                EXPECT_EQ(std::memcmp(bytes.data(), "\x89PNG", 4), 0);
+                EXPECT_EQ(std::memcmp(bytes.data() + bytes.size() - 8, "IEND", 4), 0) << "a PNG cut short";
+            }
+        }
+        EXPECT_TRUE(temporaries_in(dir.path()).empty()) << temporaries_in(dir.path())[0];
+    }
+}
+
+// Thirty runs writing one dump and one key log at once leave each file whole: the one of a
+// run, not bytes of several.
+TEST(Recording, ThirtyRunsOnOneNameLeaveOneWholeFile) {
+    testsupport::TempDir dir;
+    constexpr int kRuns = 30;
+    // The longer a run (a key at frame 2 to 5048), the shorter its log (a clock of 16 digits
+    // down to 2), so that the bytes of an earlier, longer log would show past a later one's.
+    auto words = [&](int i, const std::string& dump, const std::string& keys) {
+        std::string clock(static_cast<std::size_t>(16 - i / 2), '0');
+        clock[0] = '1';
+        return std::vector<std::string>{"--headless", "--keys",        std::to_string(2 + i * i * 6),
+                                        "--clock",    clock,           "--dump",
+                                        dump,         "--record-keys", keys};
+    };
+    // What each run writes alone.
+    std::vector<Bytes> dumps, logs;
+    for (int i = 0; i < kRuns; ++i) {
+        std::string dump = dir.file("alone.bin"), keys = dir.file("alone.keys");
+        auto r = testsupport::run("shadeline1", words(i, dump, keys));
+        ASSERT_EQ(r.status, 0) << r.err;
+        dumps.push_back(testsupport::read_file(dump));
+        logs.push_back(testsupport::read_file(keys));
+    }
+    // All at once, on one name.
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kRuns; ++i) {
+        auto w = words(i, dir.file("one.bin"), dir.file("one.keys"));
+        std::vector<std::string> argv_words{testsupport::bin("shadeline1")};
+        argv_words.insert(argv_words.end(), w.begin(), w.end());
+        std::vector<char*> argv;
+        for (auto& s : argv_words) argv.push_back(s.data());
+        argv.push_back(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int st = 0;
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    EXPECT_NE(std::find(dumps.begin(), dumps.end(), testsupport::read_file(dir.file("one.bin"))), dumps.end())
+        << "the dump is none of the runs'";
+    auto log = testsupport::read_file(dir.file("one.keys"));
+    EXPECT_NE(std::find(logs.begin(), logs.end(), log), logs.end()) << std::string(log.begin(), log.end());
+    EXPECT_TRUE(temporaries_in(dir.path()).empty());
 }
 
 // --- Pillow reads what we write --------------------------------------------------------------------------------

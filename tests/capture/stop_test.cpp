@@ -91,11 +91,7 @@ struct Recording {
                 keys};
     }
 
-    bool raw_has(std::size_t records) const {
-        std::error_code ec;
-        auto size = std::filesystem::file_size(raw, ec);
-        return !ec && size >= records * host::kDumpBytes;
-    }
+    bool raw_has(std::size_t records) const { return testsupport::bytes_written(raw) >= records * host::kDumpBytes; }
 
     // Every recording but the raw stream is finished: the GIF to its trailer, the key log
     // to its end line, the dump of the end state.

@@ -205,11 +205,7 @@ TEST(Window, LosingTheDisplayFinishesTheRecordingAndSaysSo) {
                    << " (the program's status: " << program.wait(0) << ")";
         }
         // Some frames recorded first.
-        ASSERT_TRUE(wait_until(20, [&] {
-            std::error_code ec;
-            auto size = std::filesystem::file_size(gif, ec);
-            return !ec && size > 200000;
-        }));
+        ASSERT_TRUE(wait_until(20, [&] { return testsupport::bytes_written(gif) > 200000; }));
         server.kill_server();
         auto lost_at = Clock::now();
         int status = program.wait(10);
@@ -316,7 +312,8 @@ std::string title_of(const XTools& x, const std::string& window) {
 
 // The "key" lines of a key log.
 std::vector<std::string> key_lines(const std::string& path) {
-    auto bytes = testsupport::read_file(path);
+    // The log is read as it is written, before it has its name.
+    auto bytes = testsupport::read_file(testsupport::being_written(path));
     std::string text(bytes.begin(), bytes.end());
     std::vector<std::string> out;
     std::size_t at = 0;
@@ -507,11 +504,7 @@ TEST(Window, QuittingOrADestroyedWindowFinishesEveryRecording) {
         // The caption is in the title, after the figures.
         std::string title = title_of(x, window);
         EXPECT_NE(title.find(") - the pyramid turns\n"), std::string::npos) << title;
-        ASSERT_TRUE(wait_until(20, [&] {
-            std::error_code ec;
-            auto size = std::filesystem::file_size(gif, ec);
-            return !ec && size > 100000;
-        })) << "nothing recorded";
+        ASSERT_TRUE(wait_until(20, [&] { return testsupport::bytes_written(gif) > 100000; })) << "nothing recorded";
         std::vector<std::string> words = c.words;
         // Keys go where the pointer is (there is no window manager to give focus), and not
         // to the window by its id: it is gone before the key's release.

@@ -426,15 +426,23 @@ PngInfo read_png(const std::string& path) {
     return out;
 }
 
-// Every output that fails is named, each on its own line.
+// Every output that fails is named, each on its own line: those that cannot be created
+// before the program starts, those that cannot be written at the end.
 TEST(HostCapture, EachFailedOutputIsNamed) {
     testsupport::TempDir dir;
     std::filesystem::create_directory(dir.file("a-directory"));
-    auto r = testsupport::run(
-        "shadeline3", {"--headless", "--frames", "3", "--dump", dir.file("a-directory"), "--record-raw", "/dev/full"});
+    auto r = testsupport::run("shadeline3", {"--headless", "--frames", "3", "--dump", dir.file("a-directory"),
+                                             "--screenshot", dir.file("no/such.png")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
-    EXPECT_NE(r.err.find("shadeline3: cannot write " + dir.file("a-directory") + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("shadeline3: cannot create " + dir.file("a-directory") + ": Is a directory"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("shadeline3: cannot create " + dir.file("no/such.png") + ": "), std::string::npos) << r.err;
+    r = testsupport::run("shadeline3",
+                         {"--headless", "--frames", "3", "--dump", "/dev/full", "--record-raw", "/dev/full"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
     EXPECT_NE(r.err.find("shadeline3: cannot write /dev/full: "), std::string::npos) << r.err;
 }
 
@@ -724,8 +732,9 @@ TEST(HostOptions, TwoNamesOfOneFileAreOneOutput) {
     }
 }
 
-// Nor may an output destroy what the run reads: its key log, or a data file where the run
-// reads it; any other file there may be written.
+// Nor may an output destroy what the run reads: its key log; nor be named like a data file,
+// there or not, in any directory (a run there would read it as its data); any other file
+// may be written.
 TEST(HostOptions, AnOutputMayNotNameTheRunsOwnInput) {
     testsupport::TempDir dir;
     std::filesystem::create_directory(dir.file("dd"));
@@ -737,12 +746,15 @@ TEST(HostOptions, AnOutputMayNotNameTheRunsOwnInput) {
         const char* says;  // null: accepted
     };
     const Case cases[] = {
-        {{"--data", dir.file("dd"), "--record-raw", dir.file("dd/tmap.raw")},
-         "--record-raw names a data file that the run reads"},
-        {{"--data", dir.file("dd"), "--dump", dir.file("dd/../dd/tmap.raw")},
-         "--dump names a data file that the run reads"},
+        {{"--data", dir.file("dd"), "--record-raw", dir.file("dd/tmap.raw")}, "--record-raw "},
+        {{"--data", dir.file("dd"), "--dump", dir.file("dd/../dd/tmap.raw")}, "--dump "},
+        // Not there yet, here or anywhere, and for any program's data.
+        {{"--record-raw", "tmap.raw"}, "--record-raw tmap.raw is named like a data file"},
+        {{"--dump", dir.file("elsewhere/anim.spr")}, "is named like a data file"},
+        {{"--record-keys", dir.file("lunar.pcx")}, "is named like a data file"},
         {{"--data", dir.file("dd"), "--dump", dir.file("dd/new.bin")}, nullptr},
         {{"--data", dir.file("dd"), "--dump", dir.file("dd/old.bin")}, nullptr},
+        {{"--dump", dir.file("tmap.raw.bin")}, nullptr},
         {{"--replay", dir.file("a.keys"), "--record-raw", dir.file("a.keys")},
          "--record-raw names the file that --replay reads"},
         {{"--replay", dir.file("a.keys"), "--record-keys", dir.file("a.keys")}, nullptr},
@@ -751,9 +763,9 @@ TEST(HostOptions, AnOutputMayNotNameTheRunsOwnInput) {
         host::Options o;
         std::string error;
         bool ok = parse(c.args, o, error);
-        EXPECT_EQ(ok, c.says == nullptr) << c.args[2] << ": " << error;
+        EXPECT_EQ(ok, c.says == nullptr) << c.args[1] << ": " << error;
         if (c.says) {
-            EXPECT_EQ(error.rfind(c.says, 0), 0u) << error;
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +122,25 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+std::string being_written(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return path;
+    const std::filesystem::path named(path);
+    const std::string prefix = "." + named.filename().string() + ".";
+    for (const auto& entry : std::filesystem::directory_iterator(named.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0 && name.size() > prefix.size() + 5 && name.substr(name.size() - 5) == ".part")
+            return entry.path().string();
+    }
+    return path;
+}
+
+std::uintmax_t bytes_written(const std::string& path) {
+    std::error_code ec;
+    std::uintmax_t size = std::filesystem::file_size(being_written(path), ec);
+    return ec ? 0 : size;
 }
 
 std::string fnv1a(const std::vector<std::uint8_t>& bytes) {

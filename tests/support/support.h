@@ -47,6 +47,12 @@ private:
 std::vector<std::uint8_t> read_file(const std::string& path);
 // Writes bytes to a file; false on failure.
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// Where an output of a run is while it is written: the file once it has its name, else the
+// temporary file beside it (".NAME.*.part") that takes the name at the end; path itself
+// when there is neither.
+std::string being_written(const std::string& path);
+// The bytes written so far to that output (0 when there is none yet).
+std::uintmax_t bytes_written(const std::string& path);
 // 64-bit FNV-1a of bytes, as 16 lower-case hex digits.
 std::string fnv1a(const std::vector<std::uint8_t>& bytes);
 

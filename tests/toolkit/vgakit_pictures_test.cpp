@@ -454,7 +454,7 @@ TEST(SharedPngWriter, WritesTheHostsScreenshotExactly) {
     EXPECT_NE(error.find("x.png"), std::string::npos);
     EXPECT_FALSE(pngio::write_indexed(dir.file("x.png"), 320, 200, rows.data(), palette, 257, extras, error));
     EXPECT_FALSE(pngio::write_indexed(dir.file("no/x.png"), 320, 200, rows.data(), palette, 256, extras, error));
-    EXPECT_EQ(error.rfind("cannot write " + dir.file("no/x.png") + ": ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("cannot create " + dir.file("no/x.png") + ": ", 0), 0u) << error;
 }
 
 }  // namespace

@@ -295,4 +295,42 @@ TEST_F(Vgakit, InfoTellsTheKinds) {
     expect_error(run("vgakit", {"info"}), 2, "usage");
 }
 
+// An output is never one of the command's inputs, by any name of it; and one that cannot
+// be finished (here past a file-size limit) leaves the old file as it was.
+TEST_F(Vgakit, OutputsAreWholeAndNeverAnInput) {
+    const std::string raw = testsupport::data_dir() + "/tmap.raw";
+    const std::string png = dir_.file("t.png"), spr = sprite_file("s.spr", {block_record(8, 8, 1)}, 4, false);
+    const std::string small = dir_.file("small.png");
+    ASSERT_EQ(run("vgakit", {"raw2png", raw, png}).status, 0);
+    ASSERT_EQ(run("vgakit", {"spr2png", spr, "--sheet", small}).status, 0);
+    std::filesystem::create_symlink(small, dir_.file("link.png"));
+    const std::vector<std::string> cases[] = {
+        {"png2raw", png, png},
+        {"png2raw", png, dir_.path() + "/./t.png"},
+        {"png2pcx", small, dir_.file("link.png")},
+        {"png2pcx", small, small},
+        {"png2raw", png, spr, "--palette", spr},
+        {"png2spr", small, small},
+        {"spr2png", spr, "--sheet", spr},
+    };
+    for (const auto& words : cases) {
+        SCOPED_TRACE(words[0] + " " + words[2]);
+        const Bytes png_before = testsupport::read_file(png), spr_before = testsupport::read_file(spr),
+                    small_before = testsupport::read_file(small);
+        expect_error(run("vgakit", words), 1, "is one of the command's inputs");
+        EXPECT_EQ(testsupport::read_file(png), png_before);
+        EXPECT_EQ(testsupport::read_file(spr), spr_before);
+        EXPECT_EQ(testsupport::read_file(small), small_before);
+    }
+    // 64 KB of a raw texture past a limit of 512 bytes.
+    const std::string old = dir_.file("old.raw");
+    ASSERT_TRUE(testsupport::write_file(old, {'o', 'l', 'd'}));
+    auto r =
+        run("/bin/sh", {"-c", "ulimit -f 1 && exec \"$0\" \"$@\"", testsupport::bin("vgakit"), "png2raw", png, old});
+    expect_error(r, 1, "cannot write " + old + ": File too large");
+    EXPECT_EQ(testsupport::read_file(old), (Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), std::filesystem::directory_iterator()), 5)
+        << "a temporary file was left behind";
+}
+
 }  // namespace

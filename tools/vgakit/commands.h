@@ -2,10 +2,13 @@
 // status; every failure prints one line "vgakit: ..." on stderr and returns non-zero.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "colours.h"
+#include "kro.h"
+#include "output_file.h"
 
 namespace vgakit {
 
@@ -38,6 +41,23 @@ bool read_palette_file(const std::string& path, Palette6& palette, std::string& 
 // loads the palette. Returns 0, 2 for a --palette without its file, or 1 when the file
 // gives no palette (the message already reported through failure).
 int take_fit_options(Args& args, FitOptions& options);
+
+// The words of the command being run (after its name), which write_whole checks its
+// outputs against.
+void set_command_words(const Args& words);
+
+// Writes the file path whole: write() writes out (its stream, or the file of its
+// writing_path()) and returns false with a message on failure (or none: "cannot write
+// PATH"); the file then takes its name, or is dropped and the old one left as it was. False
+// with a one-line message in error when path names the same file as another word of the
+// command (one of its inputs), cannot be created, or cannot be written.
+bool write_whole(const std::string& path, const std::function<bool(outfile::OutputFile&, std::string&)>& write,
+                 std::string& error);
+
+// krosavepcx256 and krosavesprites through write_whole: false with a one-line message.
+bool save_pcx(const std::string& path, kro::block picture, const kro::color* palette, std::string& error);
+bool save_sprites(const std::string& path, const kro::color* palette, const kro::block* sprites, int first, int last,
+                  int version, std::string& error);
 
 // Prints "vgakit: usage: vgakit TEXT" on stderr and returns 2.
 int usage(const char* text);

@@ -303,7 +303,7 @@ int cmd_png2pcx(const Args& args) {
     kro::color pal[256];
     palette_to_kro(palette, pal);
     Bytes rec = block_of(pictures[0].rgba.width, pictures[0].rgba.height, indices[0]);
-    if (!kro::krosavepcx256(words[1].c_str(), rec.data(), pal)) return failure("cannot write " + words[1]);
+    if (!save_pcx(words[1], rec.data(), pal, error)) return failure(error);
     return 0;
 }
 
@@ -429,10 +429,8 @@ int cmd_png2spr(const Args& args) {
     palette_to_kro(palette, pal);
     std::vector<kro::block> sprites(static_cast<std::size_t>(first) + frames, nullptr);
     for (std::size_t k = 0; k < frames; ++k) sprites[static_cast<std::size_t>(first) + k] = records[k].data();
-    if (!kro::krosavesprites(words[0].c_str(), pal, sprites.data(), static_cast<std::int16_t>(first),
-                             static_cast<std::int16_t>(first + static_cast<int>(frames) - 1),
-                             static_cast<std::int16_t>(version)))
-        return failure("cannot write " + words[0]);
+    if (!save_sprites(words[0], pal, sprites.data(), first, first + static_cast<int>(frames) - 1, version, error))
+        return failure(error);
     return 0;
 }
 
@@ -487,11 +485,10 @@ int cmd_png2scene(const Args& args) {
     std::vector<kro::block> sprites;
     for (Bytes& r : records) sprites.push_back(r.data());
     const std::string sprite_file = dir + "/anim.spr", picture_file = dir + "/lunar.pcx";
-    if (!kro::krosavesprites(sprite_file.c_str(), pal, sprites.data(), 0, static_cast<std::int16_t>(sprites.size() - 1),
-                             4))
-        return failure("cannot write " + sprite_file);
+    if (!save_sprites(sprite_file, pal, sprites.data(), 0, static_cast<int>(sprites.size()) - 1, 4, error))
+        return failure(error);
     Bytes picture = block_of(kSceneWidth, kSceneHeight, map_to_palette(background.rgba, palette, {false, dither}));
-    if (!kro::krosavepcx256(picture_file.c_str(), picture.data(), pal)) return failure("cannot write " + picture_file);
+    if (!save_pcx(picture_file, picture.data(), pal, error)) return failure(error);
     return 0;
 }
 

@@ -1,4 +1,5 @@
 // vgakit: makes the data files of the programs and converts pictures to and from them.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -55,12 +56,19 @@ void list_commands(std::FILE* to) {
 
 int main(int argc, char** argv) {
     using namespace vgakit;
+    // A file past `ulimit -f` fails its write, which says so, instead of ending vgakit
+    // before it can remove what it wrote.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         list_commands(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
     for (const auto& c : commands)
-        if (!std::strcmp(argv[1], c.name)) return c.run(Args(argv + 2, argv + argc));
+        if (!std::strcmp(argv[1], c.name)) {
+            Args words(argv + 2, argv + argc);
+            set_command_words(words);
+            return c.run(words);
+        }
     std::cerr << "vgakit: unknown command \"" << argv[1] << "\" (vgakit --help lists them)\n";
     return 2;
 }

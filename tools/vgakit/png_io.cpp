@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "commands.h"
 #include "pc.h"
 #include "png_handlers.h"
 #include "pngio.h"
@@ -227,7 +228,17 @@ bool write_indexed_png(const std::string& path, const IndexedImage& image, bool 
     pngio::Extras extras;
     if (sbit6) extras.sbit = 6;
     extras.transparent_0 = transparent_0;
-    return pngio::write_indexed(path, image.width, image.height, rows.data(), palette, 256, extras, error);
+    return write_whole(
+        path,
+        [&](outfile::OutputFile& out, std::string& e) {
+            std::FILE* f = out.stream();
+            if (!f) {
+                e = "cannot write " + path + ": out of memory";
+                return false;
+            }
+            return pngio::write_indexed(f, path, image.width, image.height, rows.data(), palette, 256, extras, e);
+        },
+        error);
 }
 
 }  // namespace vgakit

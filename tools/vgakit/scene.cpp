@@ -153,18 +153,11 @@ bool make_scene(const std::string& dir, std::string& error) {
     for (int f = 0; f < scene::kFrames; ++f) images[f] = records[static_cast<std::size_t>(f)].data();
     // Version 4: sprites are numbered from 0, as the programs ask for images 0..29.
     const std::string spr = dir + "/anim.spr";
-    if (!kro::krosavesprites(spr.c_str(), pal, images, 0, scene::kFrames - 1, 4)) {
-        error = "cannot write " + spr;
-        return false;
-    }
+    if (!save_sprites(spr, pal, images, 0, scene::kFrames - 1, 4, error)) return false;
 
     auto background = as_block(scene::landscape());
     const std::string pcx = dir + "/lunar.pcx";
-    if (!kro::krosavepcx256(pcx.c_str(), background.data(), pal)) {
-        error = "cannot write " + pcx;
-        return false;
-    }
-    return true;
+    return save_pcx(pcx, background.data(), pal, error);
 }
 
 }  // namespace vgakit

@@ -127,19 +127,15 @@ void build_texture(std::uint8_t palette[kPaletteBytes], std::vector<std::uint8_t
 }
 
 bool write_bytes(const std::string& path, const std::uint8_t* data, std::size_t size, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    int saved = errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) error = "cannot write " + path + ": " + std::strerror(saved);
-    return ok;
+    return write_whole(
+        path,
+        [&](outfile::OutputFile& out, std::string& e) {
+            std::FILE* f = out.stream();
+            if (f && std::fwrite(data, 1, size, f) == size) return true;
+            e = "cannot write " + path + ": " + std::strerror(f ? errno : ENOMEM);
+            return false;
+        },
+        error);
 }
 
 }  // namespace
