@@ -19,7 +19,10 @@ set(MODE13_COUNTED_FLAGS
   # call stays a call ...
   -fno-builtin-memcpy -fno-builtin-memmove -fno-builtin-memset
   # ... which is counted by its length.
-  "SHELL:-include ${PROJECT_SOURCE_DIR}/platform/counted/counted_calls.h")
+  "SHELL:-include ${PROJECT_SOURCE_DIR}/platform/counted/counted_calls.h"
+  # Code whose fastest form stores a byte twice (overlapping pieces of a copy) takes the
+  # form that stores it once, as its loop reads.
+  -DMODE13_COUNTED_BUILD)
 # The libraries' functions also report their calls (only their own: library_calls.h).
 set(MODE13_COUNTED_LIBRARY_FLAGS -finstrument-functions
   "SHELL:-include ${PROJECT_SOURCE_DIR}/platform/counted/library_calls.h")

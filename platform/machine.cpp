@@ -153,7 +153,18 @@ int library_depth = 0;
 bool counted = false;
 }  // namespace counting
 
-const Counts& counts() { return counting::work; }
+namespace {
+// Reads of the DAC's index ports (3C7h, 3C8h), which give FFh here; the DAC counts the
+// rest of its port traffic itself, so a port access costs the plain build nothing more.
+std::uint64_t index_port_reads = 0;
+}  // namespace
+
+const Counts& counts() {
+    const Dac& d = machine.dac;
+    counting::work.port_writes = d.index_writes + d.data_writes;
+    counting::work.port_reads = d.data_reads + index_port_reads;
+    return counting::work;
+}
 
 namespace {
 // While the host runs (called from the machine), the calls it makes are not the program's:
@@ -168,12 +179,7 @@ struct InHost {
 }  // namespace
 bool counted_build() { return counting::counted; }
 
-namespace {
-bool dac_port(std::uint16_t port) { return port == kDacReadIndex || port == kDacWriteIndex || port == kDacData; }
-}  // namespace
-
 void outportb(std::uint16_t port, std::uint8_t value) {
-    if (dac_port(port)) ++counting::work.port_writes;
     switch (port) {
         case kDacWriteIndex: machine.dac.set_write_index(value); break;
         case kDacReadIndex: machine.dac.set_read_index(value); break;
@@ -183,8 +189,8 @@ void outportb(std::uint16_t port, std::uint8_t value) {
 }
 
 std::uint8_t inportb(std::uint16_t port) {
-    if (dac_port(port)) ++counting::work.port_reads;
     if (port == kDacData) return machine.dac.read_data();
+    if (port == kDacReadIndex || port == kDacWriteIndex) ++index_port_reads;
     return 0xFF;
 }
 
@@ -326,6 +332,7 @@ void reset() {
     machine.frames = 0;
     counting::work = Counts{};
     counting::library_depth = 0;
+    index_port_reads = 0;
     host = nullptr;
 }
 
