@@ -190,7 +190,7 @@ private:
 
     std::string name_;
     const Options& options_;
-    Input& input_;
+    InputChain& input_;
     Backend* backend_;                                  // null when it does nothing per frame
     Backend* backend_modes_;                            // the backend, for mode switches
     CouldRun* could_run_;                               // null: no trials

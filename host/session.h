@@ -9,6 +9,7 @@
 
 #include "backend.h"
 #include "could_run.h"
+#include "input_chain.h"
 #include "options.h"
 #include "pace.h"
 #include "replay.h"
@@ -43,7 +44,7 @@ struct RunParts {
     Backend* backend = nullptr;
     std::vector<std::unique_ptr<Recorder>> recorders;
     PaceControl* pace = nullptr;        // null: unlimited
-    Input* input = nullptr;             // where its keys come from (an InputChain: it stops a stopped run)
+    InputChain* input = nullptr;        // where its keys come from
     std::optional<std::int64_t> clock;  // a replay's clock (unset: --clock, or the real time)
     std::string program_dir;            // the executable's directory, where data is looked for (empty: none)
     CouldRun* could_run = nullptr;      // the could-run trials of a paced run (null: none)
