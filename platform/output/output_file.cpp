@@ -114,8 +114,8 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         if (errno != EEXIST) return fail(errno);
     }
     if (fd_ < 0) return fail(EEXIST);
-    // The new file keeps the old one's permissions.
 #ifndef __EMSCRIPTEN__
+    // The new file keeps the old one's permissions (the browser's files have none).
     if (exists) (void)::fchmod(fd_, st.st_mode & 07777);
 #endif
     return true;
