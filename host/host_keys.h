@@ -23,18 +23,31 @@ enum class HostKey {
 struct HostKeyRow {
     HostKey key;
     const char* name;  // the key, with its modifier ("Ctrl+Q")
-    const char* does;
+    const char* does;  // in short, for the terminal and --help
+    const char* full;  // in full, for the README's table (Markdown)
 };
 
 inline constexpr HostKeyRow kHostKeys[] = {
-    {HostKey::slower, "F9", "halves the pace"},
-    {HostKey::faster, "F10", "doubles the pace (up to unlimited)"},
-    {HostKey::pause, "Pause", "pauses and resumes"},
-    {HostKey::step, "F11", "steps one frame while paused"},
-    {HostKey::screenshot, "F12", "writes a screenshot"},
-    {HostKey::fullscreen, "Alt+Enter", "toggles fullscreen"},
-    {HostKey::quit, "Ctrl+Q", "quits (exit status 3)"},
+    {HostKey::slower, "F9", "halves the pace", "half the pace (down to 1 frame/s)"},
+    {HostKey::faster, "F10", "doubles the pace (up to unlimited)",
+     "double the pace (past 10,000 frames/s: unlimited; F9 comes back from there)"},
+    {HostKey::pause, "Pause", "pauses and resumes",
+     "pauses the program and resumes it (the title says \"paused at frame N\" once that frame is on the screen)"},
+    {HostKey::step, "F11", "steps one frame while paused", "while paused, lets exactly one more frame run"},
+    {HostKey::screenshot, "F12", "writes a screenshot",
+     "writes the picture as an indexed PNG, `<program>-0001.png`, `-0002.png`, … in the current directory "
+     "(never overwriting; under `scripts/demo`, the one it was started from)"},
+    {HostKey::fullscreen, "Alt+Enter", "toggles fullscreen", "fullscreen on and off"},
+    {HostKey::quit, "Ctrl+Q", "quits (exit status 3)",
+     "ends the run as closing the window does, with exit status 3 (`scripts/demo` stops there)"},
 };
+
+// The README's table of the window's own keys (Markdown).
+inline std::string host_keys_markdown() {
+    std::string text = "| key | does |\n|---|---|\n";
+    for (const HostKeyRow& row : kHostKeys) text += std::string("| ") + row.name + " | " + row.full + " |\n";
+    return text;
+}
 
 // The list as lines of text, for the terminal and --help, none longer than 80 characters.
 inline std::string host_keys_text() {

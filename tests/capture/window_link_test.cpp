@@ -12,6 +12,7 @@
 
 #include "host_keys.h"
 #include "pc.h"
+#include "support.h"
 #include "window_keys.h"
 #include "window_link.h"
 #include "window_title.h"
@@ -291,7 +292,7 @@ TEST(WindowTitle, HoldsTheProgramThePaceAndThePausedFrameInEightyCharacters) {
 }
 
 // The list of the window's own keys is the one the window acts on: each named key, with its
-// modifier, maps to what the list says it does.
+// modifier, maps to what the list says it does; --help and the README list the same keys.
 TEST(WindowKeys, TheListedHostKeysAreTheOnesTheWindowActsOn) {
     for (const host::HostKeyRow& row : host::kHostKeys) {
         SCOPED_TRACE(row.name);
@@ -307,6 +308,14 @@ TEST(WindowKeys, TheListedHostKeysAreTheOnesTheWindowActsOn) {
         EXPECT_EQ(host::window::map_keydown(sym, mod, row.key == host::HostKey::step).host, row.key);
         EXPECT_NE(host::host_keys_text().find(std::string(row.name) + " " + row.does), std::string::npos);
     }
+    // And the README's table of them is the one made from the list.
+    auto bytes = testsupport::read_file(testsupport::source_dir() + "/README.md");
+    std::string readme(bytes.begin(), bytes.end());
+    std::string table = host::host_keys_markdown();
+    std::size_t head = readme.find("| key | does |\n");
+    ASSERT_NE(head, std::string::npos) << "README.md has no table of the window's keys";
+    std::size_t end = readme.find("\n\n", head);
+    EXPECT_EQ(readme.substr(head, end - head + 1), table) << "README.md's table of the window's keys differs";
 }
 
 }  // namespace
