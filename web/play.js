@@ -48,6 +48,14 @@
   function setStatus(text, error) {
     $('status').textContent = text;
     $('status').className = error ? 'error' : '';
+    statusIsState = false;
+  }
+  // What the run on the canvas is doing, unless the status has something else to say.
+  var statusIsState = false;
+  function showState() {
+    if (!page || page.ended || pending || !(statusIsState || /^(starting|running) /.test($('status').textContent))) return;
+    setStatus(page.paused && page.frame ? 'paused at frame ' + page.frame : 'running ' + name);
+    statusIsState = true;
   }
 
   // The pace to show and keep (the page's alone: the module is given none); fpsRefused()
@@ -62,10 +70,20 @@
     return 'fps=' + text + ': the pace is 0 (unlimited) or ' + steps.min + ' to ' + steps.max + ' frames/s';
   }
 
+  // The URL's parameters: the host options it passes on, with their native meanings, and
+  // the page's own. Any other is refused.
+  var HOST_PARAMETERS = ['keys', 'frames', 'clock'];
+  var PARAMETERS = ['program'].concat(HOST_PARAMETERS, ['fps', 'bench', 'embed']);
+  function unknownParameter() {
+    var wrong = Array.from(params.keys()).filter(function(k) { return PARAMETERS.indexOf(k) < 0; })[0];
+    return wrong === undefined ? null
+        : 'play.html has no parameter "' + wrong + '" (it takes ' + PARAMETERS.join(', ') + ')';
+  }
+
   // The host options of the URL, as the native executable takes them.
   function hostArguments() {
     var args = ['--data', '/data'];
-    ['keys', 'frames', 'clock'].forEach(function(k) {
+    HOST_PARAMETERS.forEach(function(k) {
       var v = params.get(k);
       if (v !== null) args.push('--' + k, v);
     });
@@ -100,24 +118,38 @@
   function press(codes) {
     // While a run goes to its frame unseen (a seek, a link opening) a key would belong to
     // no frame on the screen.
-    if (!page || page.ended || pending || page.frame < page.stopAt) return;
+    if (!page || page.ended || pending || page.frame < page.target) return;
     if (page.base !== null && !page.branched) {
       page.branched = true;
       page.known = page.frame;
     }
     Array.prototype.push.apply(page.keys, codes);
+    // The module holds the keys from its next yield until its next frame takes them.
+    if (page.paused) page.waiting.push({frame: page.frame + 1, codes: codes.slice(), getch: false});
     if (trial && trial.owner === page) Array.prototype.push.apply(trial.keys, codes);
   }
 
-  // A control with the focus takes its keys as on any page (Tab, Enter, Space); the
-  // program hears keys only while the canvas or the page itself has the focus.
-  function onControl(target) {
-    return !!(target && target.closest && target !== canvas &&
-              target.closest('button, input, select, textarea, a, summary, [contenteditable], [tabindex]'));
+  // A control keeps only the keys that work it: Tab, Enter and Space on a button (or a
+  // link, a checkbox, a summary), the arrows, Home and End on the slider, and the typing
+  // keys in a field. Every other key is the program's or the page's own (Pause, F9, F10,
+  // F11, F12), whichever control was clicked last.
+  var KEEPS = {
+    button: ['Tab', 'Enter', ' '],
+    slider: ['Tab', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End'],
+  };
+  var PAGE_KEYS = ['Pause', 'F9', 'F10', 'F11', 'F12'];
+  function controlKeeps(target, e) {
+    if (e.key === 'Tab') return true;
+    if (!target || !target.closest || target === canvas) return false;
+    if (target.matches('input[type=range]')) return KEEPS.slider.indexOf(e.key) >= 0;
+    if (target.matches('input:not([type=checkbox]):not([type=radio]):not([type=file]), textarea, select, [contenteditable]'))
+      return PAGE_KEYS.indexOf(e.key) < 0;
+    if (target.closest('button, input, a, summary, [tabindex]')) return KEEPS.button.indexOf(e.key) >= 0;
+    return false;
   }
 
   document.addEventListener('keydown', function(e) {
-    if (onControl(e.target) || e.key === 'Tab') return;
+    if (controlKeeps(e.target, e)) return;
     var paused = page && page.paused;
     if (e.key === 'Enter' && e.altKey) toggleFullscreen();
     else if (e.key === 'F9') setFps(slower(currentFps));
@@ -158,6 +190,7 @@
     $('step').disabled = !paused;
     $('back').disabled = !page || !(page.frame > 1) || !!pending;
     showRate();
+    showState();
   }
   function step() {
     if (page && page.paused && !page.ended) page.steps++;
@@ -173,12 +206,25 @@
   }
 
   // --- Screen ---------------------------------------------------------------------------------
-  // The frame on the canvas, as --dump lays it out (kept for window.mode13.frame()).
-  var shownFrame = {number: 0, dump: new Uint8Array(64768)};
+  // The frame on the canvas, as --dump lays it out (kept for window.mode13.frame()), and
+  // frame number - 1 of the same run when the page has it (for the tint), else null.
+  var shownFrame = {number: 0, dump: new Uint8Array(64768), run: null};
+  var frameBefore = null;
 
   // Every frame drawn on the canvas passes here: pixels are its 64000 colour indices, dac
   // its 768 6-bit DAC bytes (views valid only during the call).
-  function frameDrawn(number, pixels, dac) {
+  function frameDrawn(run, number, pixels, dac) {
+    if (run.before && run.before.number === number - 1) {
+      frameBefore = run.before;
+      run.before = null;
+    } else if (shownFrame.run === run && shownFrame.number === number - 1) {
+      var spare = frameBefore && frameBefore.dump.length === 64768 ? frameBefore.dump : new Uint8Array(64768);
+      spare.set(shownFrame.dump);
+      frameBefore = {number: shownFrame.number, dump: spare};
+    } else if (shownFrame.run !== run || shownFrame.number !== number) {
+      frameBefore = null;
+    }
+    shownFrame.run = run;
     shownFrame.number = number;
     shownFrame.dump.set(pixels, 0);
     shownFrame.dump.set(dac, 64000);
@@ -187,12 +233,22 @@
 
   function draw(run, rgba, pixels, dac, frame) {
     if (run.cancelled) return;
+    if (frame < run.target) {
+      // The frame before the one gone to: kept for the tint, and on to the next.
+      if (!run.before) {
+        run.before = {number: frame, dump: new Uint8Array(64768)};
+        run.before.dump.set(pixels, 0);
+        run.before.dump.set(dac, 64000);
+        run.steps++;
+      }
+      return;
+    }
     if (run !== page) adopt(run);
     ctx.putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, 320 * 200 * 4), 320, 200), 0, 0);
     page.frame = frame;
     if (frame > page.known) page.known = frame;
     shownCounts = run.countsRow;
-    frameDrawn(frame, pixels, dac);
+    frameDrawn(run, frame, pixels, dac);
     // A running count changes faster than it can be read, and each change lays the page out
     // again before the next paint: while the run goes on it is brought up to date a few
     // times a second, and at once whenever it stops (paused, stepped, ended).
@@ -258,14 +314,20 @@
 
   // --- Data files -----------------------------------------------------------------------------
   // The site's copy of each file the program reads (the first run's fetched with the page);
-  // a file that cannot be fetched is left out, and the program reports it as the native
-  // build does.
+  // a file the site lacks fails the run with a line naming it (status 1, as the native
+  // build's missing file).
   function fetchData(files) {
     return Promise.all(files.map(function(f) {
       if (own[f]) return Promise.resolve([f, own[f]]);
       var bytes = window.mode13Data[f] || window.mode13Bytes('data/' + f);
       delete window.mode13Data[f];
-      return bytes.then(function(b) { return [f, b]; });
+      return bytes.then(function(b) {
+        if (b instanceof Error) {
+          b.status = 1;
+          throw b;
+        }
+        return [f, b];
+      });
     }));
   }
 
@@ -365,7 +427,9 @@
   var BROKE = -1;
 
   // Starts a run. how: {replay: a key log's text to play (null: the URL's options), file:
-  // its name for the module's messages (what: or what they call it), stopAt: the frame to go to unseen and show paused,
+  // its name for the module's messages (what: or what they call it), target: the frame to
+  // go to unseen and show paused (frame target - 1 is kept unseen for the tint; stopAt:
+  // UNSEEN runs to the end unseen),
   // base: the log of the run it continues (a seek; null: none), known: that run's frames}.
   // A run that replaces one in progress takes the canvas at its first frame; until then
   // the old one stays (and a refused log leaves it alone). Resolves to the new run.
@@ -385,9 +449,10 @@
       api.work = {frames: 0, ms: 0};
     }
     var mine = {
-      keys: [], fps: currentFps, paused: false, steps: 0, frame: 0, ended: false, cancelled: false,
+      keys: [], waiting: [], fps: currentFps, paused: false, steps: 0, frame: 0, ended: false, cancelled: false,
       module: null, base: how.base === undefined ? null : how.base, branched: false, known: how.known || 0,
-      stopAt: how.stopAt || 0, errors: errors, done: finished, finalLog: null, onPaused: [],
+      target: how.target || 0, stopAt: how.stopAt || (how.target > 1 ? how.target - 1 : how.target || 0), before: null,
+      errors: errors, done: finished, finalLog: null, onPaused: [],
       onStart: [], seekStart: performance.now(), counted: counting, countsRow: null,
     };
     // What the module sees of it (web/page-contract.js).
@@ -471,13 +536,13 @@
       }
       pending = mine;
     }
-    if (!replacing || !how.stopAt) setStatus('starting ' + name + '\u2026');
+    if (!replacing || !how.target) setStatus('starting ' + name + '\u2026');
     var args = ['--data', '/data', '--record-keys', LOG_FILE];
     if (mine.counted) args.push('--counts');
     var replayPath = how.file || REPLAY_FILE;
     if (how.replay) {
       args.push('--replay', replayPath);
-      if (how.stopAt) args.push('--at', String(how.stopAt));
+      if (mine.stopAt) args.push('--at', String(mine.stopAt));
     } else {
       args = args.concat(hostArguments().slice(2));
     }
@@ -490,8 +555,9 @@
     Promise.all([loadModule(mine.counted), fetchData(files), compileModule(mine.counted)]).then(function(got) {
       if (mine.cancelled) return;
       mine.trial.data = got[1];  // the trials read the same bytes, fetched once
-      if (!how.stopAt) setStatus('running ' + name);
-      canvas.focus();
+      if (!how.target) setStatus('running ' + name);
+      // The picture takes the keys of a new page, never from a control in use.
+      if (!document.activeElement || document.activeElement === document.body) canvas.focus();
       return startInstance(got, mine.trial.replay, fail, function(module) { mine.module = module; }, {
         arguments: args,
         page: mine.hooks,
@@ -511,7 +577,7 @@
       var text = String(e && e.message || e);
       if (mine === page) setStatus(errors.length ? name + ' broke: ' + text : text, true);
       mine.onStart.splice(0).forEach(function(f) { f(text); });
-      resolve({status: BROKE, dump: null});
+      resolve({status: e && e.status || BROKE, dump: null});
     }
     return mine;
   }
@@ -607,6 +673,7 @@
       if (!run.ended) setStatus('running ' + name);
     }
     page = run;
+    shown = {time: 0, frame: 0, rate: 0};  // a new run's rate counts from its own frames
     api.finished = run.done;
     settleFirst(run.done);
     api.runs = runs;
@@ -617,6 +684,8 @@
   }
 
   // --- Replays: the log, links, keys files, going to a frame -----------------------------------
+  // A frame a replay never reaches: it runs unseen to its end.
+  var UNSEEN = Number.MAX_SAFE_INTEGER;
   // The log the module has written so far ('' before it opened one).
   function readLog(run) {
     if (run.finalLog !== null) return run.finalLog;
@@ -627,10 +696,17 @@
   // The log of the run on the canvas. A run that went to a frame of another plays that
   // one's log, which stays its log (with the keys still to come) until a key of its own
   // starts a new branch or it ends.
+  // Keys pressed while paused at frame N are the run's at frame N + 1 from that moment
+  // (the program takes them there): they are in the log, a link and a seek at once.
   function currentLog() {
     if (!page) return '';
     if (page.base !== null && !page.branched && !page.ended) return page.base;
-    return readLog(page);
+    var text = readLog(page);
+    var waiting = page.waiting.filter(function(e) { return e.frame > page.frame; });
+    if (!text || page.ended || !waiting.length) return text;
+    var log = keylink.parseLog(text);
+    log.events = log.events.concat(waiting);
+    return keylink.formatLog(log);
   }
 
   // The link that reproduces the run so far and opens paused at the frame on the canvas.
@@ -653,7 +729,7 @@
     var text = currentLog();
     if (!text) return Promise.resolve(null);
     if (!page.ended) page.paused = true;
-    var run = start({replay: text, stopAt: n, base: text, known: Math.max(page.known, n)});
+    var run = start({replay: text, target: n, base: text, known: Math.max(page.known, n)});
     showControls();
     return new Promise(function(resolve) {
       run.onStart.push(function(refused) {
@@ -678,8 +754,8 @@
   // A seek that is taking a while shows how far it has come, and can be cancelled.
   function showSeekProgress(run, frame) {
     if (performance.now() - run.seekStart < 500) return;
-    $('seek-progress').textContent = 'going to frame ' + run.stopAt + ': ' +
-        Math.floor(frame * 100 / run.stopAt) + '%';
+    $('seek-progress').textContent = 'going to frame ' + run.target + ': ' +
+        Math.floor(frame * 100 / run.target) + '%';
     $('seek-cancel').hidden = run !== pending;
   }
   function hideSeekProgress() {
@@ -783,6 +859,9 @@
   api.seek = seek;
   api.openKeys = openKeys;
   api.frame = function() { return {number: shownFrame.number, dump: shownFrame.dump.slice()}; };
+  api.frameBefore = function() {
+    return frameBefore && {number: frameBefore.number, dump: frameBefore.dump.slice()};
+  };
   // Resolves to the frame shown paused (at once when already paused).
   api.pause = function() {
     if (!page || page.ended) return Promise.resolve(page ? page.frame : 0);
@@ -806,7 +885,13 @@
     }
     keylink.fromFragment(location.hash, name).then(function(got) {
       if (!got) start();
-      else start({replay: got.text, what: 'the link', stopAt: got.at, base: got.text});
+      // A link to a finished run (at its end, or with no frame) opens at its end.
+      else if (!got.at) start({replay: got.text, what: 'the link', base: got.text});
+      else {
+        var end = keylink.parseLog(got.text).end;
+        if (end !== null && got.at >= end) start({replay: got.text, what: 'the link', target: end, stopAt: UNSEEN, base: got.text});
+        else start({replay: got.text, what: 'the link', target: got.at, base: got.text});
+      }
     }, function(e) {
       setStatus(e.message, true);
       api.finished = Promise.resolve({status: 2, dump: null});
@@ -836,6 +921,12 @@
             registry.programs.filter(function(p) { return p.name === name; })[0]) || null;
     if (!info) {
       setStatus(name ? 'There is no program called "' + name + '".' : 'No program chosen.', true);
+      settleFirst({status: 2, dump: null});
+      return;
+    }
+    var wrong = unknownParameter();
+    if (wrong) {
+      setStatus(wrong, true);
       settleFirst({status: 2, dump: null});
       return;
     }

@@ -40,11 +40,12 @@
   // A program with phases ends one a key: the phase is the count of the key codes that the
   // run's log has waiting before the frame shown.
   function keysBefore(frame) {
+    var text = api.log();
+    if (!text) return 0;
     var n = 0;
-    api.log().split('\n').forEach(function(line) {
-      var f = line.trim().split(/\s+/);
-      if ((f[0] === 'key' || f[0] === 'getch') && Number(f[1]) < frame) n += f.length - 2;
-    });
+    try {
+      keylink.parseLog(text).events.forEach(function(e) { if (e.frame < frame) n += e.codes.length; });
+    } catch (e) { /* a log the module refused: no phase to tell */ }
     return n;
   }
   function showPhase(frame) {
@@ -113,8 +114,6 @@
 
   // --- A look inside the frame ----------------------------------------------------------------
   var canvas = $('canvas');
-  var frameNow = null, framePrev = null;  // {number, dump}
-  var runSeen = 0;
   var pointer = null;  // {x, y} in pixels while the pointer is over the picture
 
   api.inspect = function(x, y) {
@@ -199,8 +198,9 @@
     $('swatch').textContent = 'colour ' + i + ': 6-bit ' + Array.prototype.slice.call(shownDac, i * 3, i * 3 + 3).join(', ');
   });
 
-  // The tint: a layer over the picture marking each pixel whose index differs from the
-  // frame shown before (at the watching pace and when stepping, the frame before).
+  // The tint: a layer over the picture marking each pixel whose index differs from frame
+  // N - 1 of the same run (play.js keeps it, after a step, a seek or a link alike), in a
+  // black and white checker that shows against any palette.
   var tintLayer = $('tint');
   var tintCtx = tintLayer.getContext('2d');
   var mask = new Uint8Array(PIXELS);
@@ -208,22 +208,24 @@
     mask.fill(0);
     var img = tintCtx.createImageData(W, H);
     var changed = 0;
-    if (frameNow && framePrev) {
-      var a = frameNow.dump, b = framePrev.dump;
+    var now = api.frame(), before = api.frameBefore();
+    if (before) {
+      var a = now.dump, b = before.dump;
       for (var i = 0; i < PIXELS; i++) {
         if (a[i] !== b[i]) {
           mask[i] = 1;
           changed++;
-          img.data[i * 4] = 255;
-          img.data[i * 4 + 2] = 255;
-          img.data[i * 4 + 3] = 150;
+          var v = ((i % W) + ((i / W) | 0)) & 1 ? 255 : 0;
+          img.data[i * 4] = img.data[i * 4 + 1] = img.data[i * 4 + 2] = v;
+          img.data[i * 4 + 3] = 255;
         }
       }
     }
     tintCtx.putImageData(img, 0, 0);
-    $('tint-info').textContent = framePrev
-        ? grouped(changed) + ' pixels changed since frame ' + framePrev.number
-        : 'no frame before this one yet';
+    $('tint-info').textContent = before
+        ? grouped(changed) + ' pixels changed from frame ' + before.number + ' to frame ' + now.number
+        : now.number > 1 ? 'frame ' + now.number + ': frame ' + (now.number - 1) + ' of this run is not at hand'
+        : 'frame 1: no frame before it';
   }
   function tintOn() { return $('tint-on').checked; }
   $('tint-on').addEventListener('change', function() {
@@ -243,10 +245,6 @@
   window.addEventListener('mode13-frame', function(e) {
     var f = api.frame();
     if (!f.dump) return;
-    if (api.runs !== runSeen) frameNow = null;  // a new run starts from nothing
-    runSeen = api.runs;
-    if (!frameNow || f.number !== frameNow.number) framePrev = frameNow;
-    frameNow = f;
     drawPalette(f.dump);
     if (tintOn()) drawTint();
     if (pointer) showPixel();

@@ -168,18 +168,65 @@ for (const [what, name, press] of PRESSES) {
   });
 }
 
-test('twirl in the page: a missing tmap.raw gives the native message', async () => {
+test('twirl in the page: a data file missing from the site is named with its HTTP status', async () => {
   hidden.add('data/tmap.raw');
   const {page} = await open(`program=twirl&keys=5&clock=${CLOCK}`);
   try {
     const r = await finished(page);
-    const native = runNative('twirl', ['--headless', '--keys', '5', '--data', '/nonexistent/data']);
-    assert.equal(r.status, native.status);
-    const line = native.stderr.trim().replace('(looked in /nonexistent/data)', '(looked in the site\u2019s data folder)');
-    assert.equal(await page.textContent('#status'), line);
+    assert.equal(r.status, runNative('twirl', ['--headless', '--keys', '5', '--data', '/nonexistent/data']).status);
+    assert.equal(await page.textContent('#status'), 'the site has no file data/tmap.raw (HTTP 404)');
   } finally {
     hidden.delete('data/tmap.raw');
     await page.close();
+  }
+});
+
+// A parameter the page does not take is refused in one line naming it and those it takes.
+for (const query of ['frame=100', 'Frames=3', 'scale=2']) {
+  test(`play.html?program=flatpoly&${query} is refused in one line`, async () => {
+    const {page} = await open(`program=flatpoly&${query}`);
+    try {
+      const r = await finished(page);
+      assert.equal(r.status, 2);
+      assert.equal(await page.textContent('#status'), `play.html has no parameter "${query.split('=')[0]}" ` +
+          '(it takes program, keys, frames, clock, fps, bench, embed)');
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+// What the status says is what the run is doing; the rate is the new run's own.
+test('the status: paused at a link\'s frame, running on, ended after N frames; the rate never negative', async () => {
+  const {page} = await open(`program=twirl&clock=${CLOCK}#at=300&clock=${CLOCK}&log=`);
+  let done;
+  try {
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'paused at frame 300', null,
+        {timeout: DEADLINE});
+    await page.evaluate(() => window.mode13.play());
+    await page.waitForFunction(() => document.getElementById('status').textContent === 'running twirl' &&
+                                   /\d frames\/s$/.test(document.getElementById('rate').textContent), null, {timeout: DEADLINE});
+    await page.evaluate(() => window.mode13.seek(10));
+    await page.evaluate(() => window.mode13.play());
+    // Two rates shown after the seek, each over half a second of the new run.
+    for (let i = 0; i < 2; i++) {
+      await page.waitForFunction((last) => document.getElementById('rate').textContent !== last,
+          await page.textContent('#rate'), {timeout: DEADLINE});
+      const rate = /(-?[\d.]+) frames\/s$/.exec(await page.textContent('#rate'));
+      assert.ok(!rate || Number(rate[1]) >= 0, await page.textContent('#rate'));
+    }
+    // A link to a finished run opens ended.
+    const log = `mode13 keys 1\nprogram twirl\nclock ${CLOCK}\nkey 5 32\nkey 6 32\nkey 7 32\nkey 8 32\nend 8\n`;
+    assert.equal(await page.evaluate((log) => window.mode13.openKeys(log), log), null);
+    await finished(page);
+    const link = await page.evaluate(() => window.mode13.link());
+    assert.match(link, /#at=8&/);
+    done = (await open(link.replace(/^.*\?/, ''))).page;
+    await finished(done);
+    assert.equal(await done.textContent('#status'), 'twirl ended after 8 frames.');
+  } finally {
+    await page.close();
+    await done?.close();
   }
 });
 

@@ -134,31 +134,44 @@ test('the pixel under the pointer reads as the dump has it, at the corners and i
   }
 });
 
-// Stepping from a paused frame N to N + 1, the tint marks the pixels whose bytes differ
-// between the native dumps of the two frames, and nothing else.
+// The tint marks the pixels whose bytes differ between the native dumps of frames N - 1
+// and N, and nothing else, however N was reached: a step, a seek, a seek on by one, Back.
 for (const name of ['flatpoly', 'dirtyrect']) {
-  test(`${name}: the changed-pixel tint marks exactly the bytes that differ between two consecutive frames`, async () => {
+  test(`${name}: the changed-pixel tint marks exactly the bytes that differ from the frame before, after a step, seeks and Back`, async () => {
     const page = await play(`program=${name}&clock=${CLOCK}`);
-    try {
-      await reached(page, 10);
-      const n = await hook(page, 'pause');
-      await page.click('#step');
-      await reached(page, n + 1);
+    async function tinted(n, how) {
+      await page.waitForFunction((n) => window.mode13.frame().number === n &&
+                                     /paused at frame \d+$/.test(document.getElementById('rate').textContent), n,
+      {timeout: 60000});
       const mask = Buffer.from(await page.evaluate(() => window.toBase64(window.mode13.tint())), 'base64');
-      const a = nativeDump(name, String(n)), b = nativeDump(name, String(n + 1));
-      assert.equal(dumpDifference((await shownFrame(page)).dump, b), null);
+      const a = nativeDump(name, String(n - 1)), b = nativeDump(name, String(n));
+      assert.equal(dumpDifference((await shownFrame(page)).dump, b), null, how);
       let changed = 0;
       for (let i = 0; i < 64000; i++) {
-        assert.equal(mask[i], a[i] !== b[i] ? 1 : 0, `pixel (${i % 320}, ${Math.floor(i / 320)})`);
+        assert.equal(mask[i], a[i] !== b[i] ? 1 : 0, `${how}: pixel (${i % 320}, ${Math.floor(i / 320)})`);
         changed += mask[i];
       }
-      assert.ok(changed > 0, 'no pixel changed');
+      assert.ok(changed > 0, `${how}: no pixel changed`);
+      assert.equal(await page.textContent('#tint-info'),
+          `${changed.toLocaleString('en')} pixels changed from frame ${n - 1} to frame ${n}`, how);
       // The layer shows the mask: a tinted pixel is opaque there, any other transparent.
       const layer = Buffer.from(await page.evaluate(() => {
         const c = document.getElementById('tint');
         return window.toBase64(c.getContext('2d').getImageData(0, 0, 320, 200).data);
       }), 'base64');
-      for (let i = 0; i < 64000; i++) assert.equal(layer[i * 4 + 3] > 0, mask[i] === 1, `layer at ${i}`);
+      for (let i = 0; i < 64000; i++) assert.equal(layer[i * 4 + 3] === 255, mask[i] === 1, `${how}: layer at ${i}`);
+    }
+    try {
+      await reached(page, 10);
+      const n = await hook(page, 'pause');
+      await page.click('#step');
+      await tinted(n + 1, 'a step');
+      assert.equal(await hook(page, 'seek', 40), 40);
+      await tinted(40, 'a seek');
+      assert.equal(await hook(page, 'seek', 41), 41);
+      await tinted(41, 'a seek on by one');
+      await page.click('#back');
+      await tinted(40, 'Back');
     } finally {
       await page.close();
     }

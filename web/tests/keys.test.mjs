@@ -1,0 +1,112 @@
+// Keys on the player page, in headless Chromium: a clicked control keeps only the keys that
+// work it, so every other key reaches the program or the page's own keys; the slider's
+// arrows seek without ever handing the focus to the program; a key pressed while paused
+// at frame N is the run's at N + 1 at once (in the log, a link, and a seek past it).
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {test} from 'node:test';
+
+import {open, shownFrame, siteForTests} from './browser.mjs';
+import {CLOCK, dumpDifference, nativeData, runNative, site, tmp} from './support.mjs';
+
+const DEADLINE = 60000;  // ms for any one condition the tests wait for
+let browser, base;
+siteForTests(site, (s) => ({browser, base} = s));
+
+const hook = (page, what, ...args) => page.evaluate(([what, args]) => window.mode13[what](...args), [what, args]);
+const paused = (page) => page.evaluate(() => document.getElementById('pause').textContent === 'Resume');
+
+// Frame n of a key log's run in the native build.
+function nativeFrame(name, log, n) {
+  const file = path.join(tmp, `keys-${name}-${n}.keys`);
+  fs.writeFileSync(file, `${log}end ${n}\n`);
+  const raw = `${file}.raw`;
+  const r = runNative(name, ['--headless', '--replay', file, '--data', nativeData, '--record-raw', raw, '--every', String(n)]);
+  assert.equal(r.status, 0, r.stderr);
+  return fs.readFileSync(raw).subarray(0, 64768);
+}
+
+const VIEWPORTS = [{width: 1280, height: 720}, {width: 390, height: 844}];
+
+// After a click on each control, x, F10 and Pause each act (x ends flatpoly, logged).
+const BUTTONS = ['#pause', '#step', '#back', '#slower', '#faster', '#copy-link', '#download-keys', '#goto-go',
+  '#tint-on'];
+for (const viewport of VIEWPORTS) {
+  test(`${viewport.width} x ${viewport.height}: after a click on any control, x, F10 and Pause act`, async () => {
+    for (const button of BUTTONS) {
+      const page = await open(browser.context, `${base}play.html?program=flatpoly&clock=${CLOCK}`, viewport);
+      try {
+        await page.waitForFunction(() => window.mode13.frame().number > 5, null, {timeout: DEADLINE});
+        const at = (button === '#step' || button === '#back') ? await hook(page, 'pause') : 0;
+        await page.click(button);
+        if (at) {
+          await page.waitForFunction((n) => window.mode13.frame().number === n,
+              button === '#step' ? at + 1 : at - 1, {timeout: DEADLINE});
+        }
+        const was = await paused(page);
+        const pace = await hook(page, 'pace');
+        await page.keyboard.press('F10');
+        assert.equal(await hook(page, 'pace'), pace * 2, `F10 after ${button}`);
+        await page.keyboard.press('Pause');
+        await page.waitForFunction((was) => (document.getElementById('pause').textContent === 'Resume') !== was,
+            was, {timeout: DEADLINE});
+        if (!(await paused(page))) await hook(page, 'pause');
+        await page.keyboard.press('x');
+        assert.match(await hook(page, 'log'), /\nkey \d+ 120\n$/, `x after ${button}`);
+        await hook(page, 'play');
+        const end = await page.evaluate(() => window.mode13.finished.then((f) => f.status));
+        assert.equal(end, 0, `x ends flatpoly after ${button}`);
+      } finally {
+        await page.close();
+      }
+    }
+  });
+}
+
+test('the slider\'s arrows go back a frame each, the focus stays on it, and fullpage goes on', async () => {
+  const page = await open(browser.context, `${base}play.html?program=fullpage&clock=${CLOCK}`);
+  try {
+    await page.waitForFunction(() => window.mode13.frame().number > 20, null, {timeout: DEADLINE});
+    const at = await hook(page, 'pause');
+    await page.focus('#seek-slider');
+    for (let i = 1; i <= 3; i++) {
+      await page.keyboard.press('ArrowLeft');
+      await page.waitForFunction((n) => window.mode13.frame().number === n &&
+                                     /paused at frame/.test(document.getElementById('rate').textContent),
+      at - i, {timeout: DEADLINE});
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'seek-slider');
+    }
+    assert.doesNotMatch(await page.textContent('#status'), /ended/);
+    assert.doesNotMatch(await hook(page, 'log'), /\nkey /);
+  } finally {
+    await page.close();
+  }
+});
+
+test('a key pressed while paused at N is at N + 1 at once: in the log, a link, and a seek past it', async () => {
+  const page = await open(browser.context, `${base}play.html?program=twirl&clock=${CLOCK}`);
+  let fresh;
+  try {
+    assert.equal(await hook(page, 'seek', 100), 100);
+    await page.focus('#canvas');
+    await page.keyboard.press('Space');
+    const log = `mode13 keys 1\nprogram twirl\nclock ${CLOCK}\nkey 101 32\n`;
+    assert.equal(await hook(page, 'log'), log);
+    const link = await hook(page, 'link');
+    assert.match(link, /#at=100&clock=1000000000&log=101$/);
+    assert.equal(await hook(page, 'seek', 200), 200);
+    assert.equal(await hook(page, 'log'), log);
+    const at200 = await shownFrame(page);
+    assert.equal(dumpDifference(at200.dump, nativeFrame('twirl', log, 200)), null);
+    assert.notEqual(dumpDifference(at200.dump, nativeFrame('twirl', `mode13 keys 1\nprogram twirl\nclock ${CLOCK}\n`, 200)),
+        null, 'the key changes frame 200');
+    fresh = await open(browser.context, link);
+    await fresh.waitForFunction(() => window.mode13.frame().number === 100, null, {timeout: DEADLINE});
+    assert.equal(await hook(fresh, 'seek', 200), 200);
+    assert.equal(dumpDifference((await shownFrame(fresh)).dump, at200.dump), null, 'the link');
+  } finally {
+    await page.close();
+    await fresh?.close();
+  }
+});
