@@ -1,6 +1,9 @@
 // compare.html?programs=A,B[,C,D]: two to four programs side by side, each in its own player
-// page (play.html with embed=1), at one pace, with one clock and the same keys.
-// window.mode13.runs holds each player's window.mode13, in the URL's order, once they are up.
+// page (play.html with embed=1), at one pace, with one clock and the same keys, driven as
+// one: every key and button acts on all of them through each player's API.
+// window.mode13.runs holds each player's window.mode13, in the URL's order, once they are
+// up; frame() gives every player's frame number, and pause(), play(), seek(n), link() and
+// log() act on all of them at once.
 // counts=1 (the "count each frame's work" box) has every player count its frames: each
 // one's bytes to video memory shown under its name.
 'use strict';
@@ -9,54 +12,140 @@
   var $ = function(id) { return document.getElementById(id); };
   var params = new URLSearchParams(location.search);
   var names = (params.get('programs') || '').split(',').filter(function(n) { return n !== ''; });
-  var frames = [];
   var api = window.mode13 = {programs: names, runs: []};
-  var paused = false;
+  var players = [];  // each player's window.mode13, once all are up
 
   function fail(text) {
     $('status').textContent = text;
     $('status').className = 'error';
   }
+  // Acts on every player; busy() is true until all of them are done.
+  var acting = 0;
+  function all(f) {
+    acting++;
+    return Promise.all(players.map(f)).finally(function() { acting--; });
+  }
+  api.busy = function() { return acting > 0; };
 
-  // The keys of this page go to every player; a key pressed inside one player goes to the
-  // others too. play.js maps them, as for its own page.
-  function forward(e, except) {
-    frames.forEach(function(f) {
-      if (f === except || !f.contentWindow) return;
-      var KeyboardEvent = f.contentWindow.KeyboardEvent;
-      f.contentDocument.dispatchEvent(new KeyboardEvent('keydown', {
-        key: e.key, code: e.code, ctrlKey: e.ctrlKey, shiftKey: e.shiftKey, altKey: e.altKey, metaKey: e.metaKey,
-        bubbles: true, cancelable: true}));
-    });
+  // The frame every player shows; paused players are brought to one: the furthest.
+  function together(frames) {
+    var n = Math.max.apply(null, frames);
+    return all(function(p) { return p.currentFrame() === n && p.paused() ? n : p.seek(n); });
   }
-  function onControl(target) {
-    return !!(target && target.closest && target.closest('button, input, select, textarea, a'));
-  }
-  document.addEventListener('keydown', function(e) {
-    if (onControl(e.target) || e.key === 'Tab') return;
-    forward(e, null);
-    if (e.key === 'Pause') paused = !paused, showPaused();
-    e.preventDefault();
-  });
-  function key(k) { forward({key: k, code: k}, null); }
-
-  function showPaused() {
-    $('pause').textContent = paused ? 'Resume' : 'Pause';
-    $('step').disabled = !paused;
-  }
-  $('pause').onclick = function() { key('Pause'); paused = !paused; showPaused(); };
-  $('step').onclick = function() { key('F11'); };
-  $('slower').onclick = function() { key('F9'); };
-  $('faster').onclick = function() { key('F10'); };
-  $('go').onclick = function() {
-    var n = Number($('goto').value);
-    if (!(n >= 0) || !api.runs.every(function(r) { return typeof r.seek === 'function'; })) return;
-    Promise.all(api.runs.map(function(r) { return r.seek(n); })).then(function() {
-      paused = true;
-      showPaused();
+  api.frame = function() { return players.map(function(p) { return p.currentFrame(); }); };
+  api.pause = function() {
+    return all(function(p) { return p.pause(); }).then(together).then(show);
+  };
+  api.play = function() {
+    players.forEach(function(p) { p.play(); });
+    show();
+  };
+  api.seek = function(n) { return all(function(p) { return p.seek(n); }).then(show); };
+  api.step = function() {
+    if (!players.every(function(p) { return p.paused(); })) return Promise.resolve(api.frame());
+    return all(function(p) { return p.step(); }).then(show);
+  };
+  api.back = function() {
+    var n = Math.max.apply(null, api.frame()) - 1;
+    return n >= 1 ? api.seek(n) : Promise.resolve(api.frame());
+  };
+  // The link that opens this whole page at the frame shown, with the keys so far (every
+  // player has the same keys at the same frames: the first one's log serves all).
+  api.link = function() {
+    if (!players.length) return Promise.reject(new Error('the players are not up yet'));
+    return players[0].link().then(function(url) {
+      var at = url.indexOf('#');
+      var query = new URLSearchParams(params);
+      query.set('clock', clock);
+      return location.origin + location.pathname + '?' + query.toString() + (at < 0 ? '' : url.slice(at));
     });
   };
-  $('goto').addEventListener('keydown', function(e) { if (e.key === 'Enter') $('go').onclick(); });
+  api.log = function() { return players.map(function(p) { return p.log(); }); };
+
+  // A key on this page or in any player: the page's own keys act on every player at once
+  // (so that they stay in step), the program's go to each.
+  function key(e) {
+    if (!players.length) return false;
+    if (e.key === 'Pause') {
+      if (players.some(function(p) { return !p.paused() && !p.ended(); })) api.pause();
+      else api.play();
+    } else if (e.key === 'F11') api.step();
+    else if (e.key === 'F9' || e.key === 'F10') {
+      players[0].key(e);
+      var pace = players[0].pace();
+      players.forEach(function(p) { p.setPace(pace); });
+      showPace();
+    } else {
+      var taken = false;
+      players.forEach(function(p) { if (p.key(e)) taken = true; });
+      return taken;
+    }
+    return true;
+  }
+  function onControl(target, e) {
+    if (e.key === 'Tab') return true;
+    if (!target || !target.closest) return false;
+    if (target.matches('input[type=number], input[type=text]')) return ['Pause', 'F9', 'F10', 'F11'].indexOf(e.key) < 0;
+    if (target.matches('input[type=range]')) return ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End'].indexOf(e.key) >= 0;
+    return !!target.closest('button, a, summary') && ['Enter', ' '].indexOf(e.key) >= 0;
+  }
+  document.addEventListener('keydown', function(e) {
+    if (onControl(e.target, e)) return;
+    if (key({key: e.key, code: e.code, ctrlKey: e.ctrlKey, altKey: e.altKey, metaKey: e.metaKey})) e.preventDefault();
+  });
+
+  // The buttons as the players stand, whichever had the key.
+  function show() {
+    var paused = players.length > 0 && players.every(function(p) { return p.paused() || p.ended(); }) &&
+        players.some(function(p) { return p.paused(); });
+    $('pause').textContent = paused ? 'Resume' : 'Pause';
+    $('step').disabled = !paused;
+    $('back').disabled = !paused;
+    var frames = api.frame();
+    var slider = $('slider');
+    slider.max = String(Math.max(1, Math.max.apply(null, players.map(function(p) { return p.known(); }))));
+    slider.value = String(Math.max.apply(null, frames));
+    $('frames').textContent = paused ? 'paused at frame ' + frames[0] + (frames.every(function(f) { return f === frames[0]; })
+        ? '' : ' (' + frames.join(', ') + ')') : '';
+    return frames;
+  }
+  function showPace() {
+    var f = players.length ? players[0].pace() : 0;
+    $('pace').textContent = 'clock ' + clock + ' \u00b7 pace ' + (f === 0 ? 'unlimited' : f + ' frames/s');
+  }
+  function offer(text, file) {
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+    a.download = file;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function() { URL.revokeObjectURL(a.href); }, 1000);
+  }
+
+  $('pause').onclick = function() { key({key: 'Pause'}); };
+  $('step').onclick = function() { api.step(); };
+  $('back').onclick = function() { api.back(); };
+  $('slower').onclick = function() { key({key: 'F9'}); };
+  $('faster').onclick = function() { key({key: 'F10'}); };
+  $('slider').onchange = function() { api.seek(Number($('slider').value)); };
+  $('goto-form').onsubmit = function(e) {
+    e.preventDefault();
+    var n = Number($('goto').value);
+    if ($('goto').value !== '' && n >= 1) api.seek(n);
+  };
+  $('copy-link').onclick = function() {
+    api.link().then(function(url) {
+      $('link').value = url;
+      $('link').hidden = false;
+      return navigator.clipboard.writeText(url).then(function() { $('status').textContent = 'Link copied.'; },
+          function() { $('link').select(); $('status').textContent = 'Copy the link from the field.'; });
+    }, function(e) { fail(e.message); });
+  };
+  $('download-keys').onclick = function() {
+    players.forEach(function(p, i) { if (p.log()) offer(p.log(), names[i] + '.keys'); });
+  };
+  var clock = '';
 
   function start(registry) {
     var known = registry.programs.map(function(p) { return p.name; });
@@ -68,10 +157,9 @@
     document.title = names.join(' \u00b7 ') + ' \u2014 mode13';
     // One pace (the first program's watching pace unless fps= says) and one clock for all.
     var pace = params.get('fps') || String(registry.programs[known.indexOf(names[0])].pace);
-    var clock = params.get('clock') || String(Math.floor(Date.now() / 1000));
+    clock = params.get('clock') || String(Math.floor(Date.now() / 1000));
     var query = new URLSearchParams({embed: '1', fps: pace, clock: clock});
     ['keys', 'frames', 'counts'].forEach(function(k) { if (params.get(k) !== null) query.set(k, params.get(k)); });
-    $('pace').textContent = 'clock ' + clock;
     var ready = names.map(function(n) {
       var figure = document.createElement('figure');
       var caption = document.createElement('figcaption');
@@ -86,29 +174,31 @@
       var frame = document.createElement('iframe');
       frame.title = n;
       query.set('program', n);
-      frame.src = 'play.html?' + query.toString();
+      frame.src = 'play.html?' + query.toString() + location.hash;
       figure.appendChild(caption);
       figure.appendChild(frame);
       $('runs').appendChild(figure);
-      frames.push(frame);
       return new Promise(function(resolve) {
         frame.addEventListener('load', function() {
-          var inner = frame.contentWindow;
-          inner.document.addEventListener('keydown', function(e) { if (e.isTrusted) forward(e, frame); }, true);
-          inner.document.getElementById('canvas').addEventListener('pointerdown', function(e) {
-            if (e.isTrusted) frames.forEach(function(f) { if (f !== frame) f.contentWindow.mode13.press([32]); });
-          });
+          var player = frame.contentWindow.mode13;
+          player.onKey = key;  // its keys and taps act on every player
+          ['pause', 'play', 'seeked', 'ended'].forEach(function(what) { player.addEventListener(what, show); });
           // The player's counts of the frame it shows, beside the others'.
           setInterval(function() {
-            var c = inner.mode13.counts && inner.mode13.counts();
+            var c = player.counts && player.counts();
             counts.textContent = c ? c.video_written.toLocaleString('en') + ' bytes to video memory, ' +
                 c.library_calls.toLocaleString('en') + ' library calls' : '';
           }, 250);
-          resolve(inner.mode13);
+          resolve(player);
         });
       });
     });
-    Promise.all(ready).then(function(runs) { api.runs = runs; });
+    Promise.all(ready).then(function(runs) {
+      players = api.runs = runs;
+      showPace();
+      show();
+      setInterval(show, 250);
+    });
   }
 
   $('counts-on').checked = params.get('counts') === '1';

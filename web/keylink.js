@@ -52,36 +52,106 @@
         ' keys can be (' + MAX_FILE_BYTES + ' bytes)';
   }
 
+  // The native reader's bounds (host/replay.h), and its rules, line for line: the shared
+  // logs of tests/support/keylogs hold every reader to them.
+  var MAX_LINE = 4096;
+  var MAX_FRAME = 9007199254740991;  // 2^53 - 1
+  var MAX_CLOCK = 9007199254740991;
+  var MAX_GAP = 100000;
+
+  // A refusal: {line (0: the whole log), why}, its message "LINE: WHY" (or "WHY").
+  function refusal(line, why) {
+    var e = new Error(line ? line + ': ' + why : why);
+    e.line = line;
+    e.why = why;
+    return e;
+  }
+
   // Walks a key log's text line by line, handing each key to onEvent(frame, codes, getch)
   // (codes: an array of numbers) in the log's order, without splitting the text or keeping
-  // the keys; returns {program, clock, end (or null)}. Throws on a line it does not know
-  // (the module's reader has the final word).
-  function walkLog(text, onEvent) {
+  // the keys; returns {program, clock (text), at, end (each null for none)}. Throws the
+  // native reader's refusal (see refusal()); maxGap: the bound on gaps (MAX_GAP).
+  function walkLog(text, onEvent, maxGap) {
     checkKeys(text, 'the log');
-    var log = {program: null, clock: null, end: null};
-    var head = false;
+    maxGap = maxGap || MAX_GAP;
+    var log = {program: null, clock: null, at: null, end: null};
+    var head = false, lineNo = 0, last = 0, atLine = 0, keys = 0;
+    var digits = /^\d+$/;
+    function gap(frame) {
+      return refusal(lineNo, 'frame ' + frame + ' is more than ' + maxGap + ' frames after ' +
+          (last === 0 ? 'the start' : 'the key at frame ' + last) +
+          ', longer than a replay waits (--max-gap raises the bound)');
+    }
     for (var from = 0; from < text.length;) {
       var to = text.indexOf('\n', from);
       if (to < 0) to = text.length;
+      lineNo++;
+      if (to - from > MAX_LINE)
+        throw refusal(lineNo, 'a line longer than ' + MAX_LINE + ' bytes: not a key log');
       var line = text.slice(from, text[to - 1] === '\r' ? to - 1 : to);
       from = to + 1;
+      if (!head && (line.charCodeAt(0) === 0xfeff || line.indexOf('\u00ef\u00bb\u00bf') === 0))
+        throw refusal(lineNo, 'starts with a byte-order mark: a key log is plain ASCII text, without one');
       if (line === '' || line[0] === '#') continue;
       if (!head) {
-        if (line !== HEAD) throw new Error('not a key log (the first line must be "' + HEAD + '")');
+        if (line !== HEAD) throw refusal(lineNo, 'not a key log of this version (the first line must be "' + HEAD + '")');
         head = true;
         continue;
       }
-      var words = line.trim().split(/\s+/);
-      var what = words.shift();
-      if (what === 'program' && words.length === 1) log.program = words[0];
-      else if (what === 'clock' && words.length === 1 && /^-?\d+$/.test(words[0])) log.clock = words[0];
-      else if ((what === 'key' || what === 'getch') && words.length >= 2 && words.length <= 3 &&
-               words.every(function(w) { return /^\d+$/.test(w); })) {
-        onEvent(Number(words[0]), words.slice(1).map(Number), what === 'getch');
-      } else if (what === 'end' && words.length === 1 && /^\d+$/.test(words[0])) log.end = Number(words[0]);
-      else throw new Error('unknown line "' + line.slice(0, 40) + '"');
+      var words = line.split(/[ \t]+/).filter(function(w) { return w !== ''; });
+      var what = words.length ? words.shift() : '';
+      if (log.end !== null) throw refusal(lineNo, 'nothing may follow the end line');
+      if (what === 'program') {
+        if (words.length !== 1 || log.program !== null) throw refusal(lineNo, 'one program line with one name');
+        log.program = words[0];
+      } else if (what === 'clock') {
+        var c = words[0];
+        if (words.length !== 1 || log.clock !== null || !/^-?\d+$/.test(c) || Math.abs(Number(c)) > MAX_CLOCK)
+          throw refusal(lineNo, 'one clock line with whole seconds (from -' + MAX_CLOCK + ' to ' + MAX_CLOCK + ')');
+        log.clock = String(Number(c));
+      } else if (what === 'key' || what === 'getch') {
+        var frame = Number(words[0]);
+        if (words.length < 2 || words.length > 3 || !digits.test(words[0]) || frame === 0 || frame > MAX_FRAME)
+          throw refusal(lineNo, 'a key line is the frame (from 1 to ' + MAX_FRAME + ') and one code, or 0 and a scan code');
+        var codes = words.slice(1).map(function(w) {
+          if (!digits.test(w) || Number(w) > 255) throw refusal(lineNo, 'key codes run from 0 to 255');
+          return Number(w);
+        });
+        if (codes.length === 2 && codes[0] !== 0) throw refusal(lineNo, 'two codes are an extended key: 0, then its scan code');
+        if (frame < last) throw refusal(lineNo, 'frame numbers must not fall');
+        if (frame - last > maxGap) throw gap(frame);
+        if (++keys > MAX_KEYS) throw refusal(lineNo, 'more than ' + MAX_KEYS + ' keys, more than a key log holds');
+        onEvent(frame, codes, what === 'getch');
+        last = frame;
+      } else if (what === 'at') {
+        var n = Number(words[0]);
+        if (words.length !== 1 || log.at !== null || !digits.test(words[0]) || n === 0 || n > MAX_FRAME)
+          throw refusal(lineNo, 'one at line with a frame number (from 1 to ' + MAX_FRAME + ')');
+        log.at = n;
+        atLine = lineNo;
+      } else if (what === 'end') {
+        var e = Number(words[0]);
+        if (words.length !== 1 || !digits.test(words[0]) || e > MAX_FRAME)
+          throw refusal(lineNo, 'the end line is the number of frames (up to ' + MAX_FRAME + ')');
+        if (e < last) throw refusal(lineNo, 'the run ends before its last key');
+        if (e - last > maxGap) throw gap(e);
+        log.end = e;
+      } else {
+        throw refusal(lineNo, 'unknown line "' + line.slice(0, 40) + '"');
+      }
     }
-    if (!head || log.program === null || log.clock === null) throw new Error('not a whole key log');
+    if (!head) throw refusal(0, 'empty: not a key log');
+    if (log.program === null || log.clock === null) throw refusal(0, 'the program and clock lines are missing');
+    if (log.at !== null) {
+      var why = null;
+      if (log.end !== null && log.at > log.end) why = 'lies past the end of the run (frame ' + log.end + ')';
+      else if (log.at > last && log.at - last > maxGap) {
+        why = 'lies more than ' + maxGap + ' frames after ' +
+            (last === 0 ? 'the start' : 'the last key (frame ' + last + ')') +
+            ', longer than a replay waits (--max-gap raises the bound)';
+      }
+      if (why) throw refusal(atLine, 'at ' + log.at + ' ' + why);
+    }
     return log;
   }
 
@@ -102,6 +172,7 @@
   function formatLog(log) {
     var text = HEAD + '\nprogram ' + log.program + '\nclock ' + log.clock + '\n';
     log.events.forEach(function(e) { text += keyLine(e.frame, e.codes, e.getch); });
+    if (log.at !== undefined && log.at !== null) text += 'at ' + log.at + '\n';
     return text + (log.end !== null ? 'end ' + log.end + '\n' : '');
   }
 
@@ -110,7 +181,7 @@
     var keys = '';
     var log = walkLog(text, function(frame, codes, getch) { keys += keyLine(frame, codes, getch); });
     return HEAD + '\nprogram ' + log.program + '\nclock ' + log.clock + '\n' + keys +
-        (log.end !== null ? 'end ' + log.end + '\n' : '');
+        (log.at !== null ? 'at ' + log.at + '\n' : '') + (log.end !== null ? 'end ' + log.end + '\n' : '');
   }
 
   // The link's keys of a key log's text, and the log's clock and end.

@@ -25,6 +25,7 @@
   var runs = 0;
   // Whether runs count their work (the counted module); a change holds from the next run.
   var counting = params.get('counts') === '1';
+  var histories = 0;  // runs that start afresh (not a seek of one before)
 
   // work: {frames, ms} of the program's own time this run; onWork(frames, ms), when set,
   // hears each new stretch of it.
@@ -73,7 +74,7 @@
   // The URL's parameters: the host options it passes on, with their native meanings, and
   // the page's own. Any other is refused.
   var HOST_PARAMETERS = ['keys', 'frames', 'clock'];
-  var PARAMETERS = ['program'].concat(HOST_PARAMETERS, ['fps', 'bench', 'embed']);
+  var PARAMETERS = ['program'].concat(HOST_PARAMETERS, ['fps', 'bench', 'counts', 'embed']);
   function unknownParameter() {
     var wrong = Array.from(params.keys()).filter(function(k) { return PARAMETERS.indexOf(k) < 0; })[0];
     return wrong === undefined ? null
@@ -125,7 +126,7 @@
     }
     Array.prototype.push.apply(page.keys, codes);
     // The module holds the keys from its next yield until its next frame takes them.
-    if (page.paused) page.waiting.push({frame: page.frame + 1, codes: codes.slice(), getch: false});
+    if (page.paused && page.held) page.waiting.push({frame: page.frame + 1, codes: codes.slice(), getch: false});
     if (trial && trial.owner === page) Array.prototype.push.apply(trial.keys, codes);
   }
 
@@ -148,8 +149,9 @@
     return false;
   }
 
-  document.addEventListener('keydown', function(e) {
-    if (controlKeeps(e.target, e)) return;
+  // A key as the page takes it (e: {key, code, ctrlKey, altKey, metaKey}): one of the
+  // page's own, or the program's; false when it is neither.
+  function key(e) {
     var paused = page && page.paused;
     if (e.key === 'Enter' && e.altKey) toggleFullscreen();
     else if (e.key === 'F9') setFps(slower(currentFps));
@@ -159,15 +161,25 @@
     else if (e.key === 'Pause') togglePause();
     else {
       var codes = codesFor(e);
-      if (!codes) return;
+      if (!codes) return false;
       press(codes);
     }
-    e.preventDefault();
+    return true;
+  }
+  var SPACE = {key: ' ', code: 'Space'};
+  // Keys and taps go to api.onKey when a page around this one (compare.html) sets it, to
+  // act on every player at once; else they are this page's.
+  function heard(e) { return api.onKey ? api.onKey(e) : key(e); }
+
+  document.addEventListener('keydown', function(e) {
+    if (controlKeeps(e.target, e)) return;
+    if (heard({key: e.key, code: e.code, ctrlKey: e.ctrlKey, altKey: e.altKey, metaKey: e.metaKey}) !== false)
+      e.preventDefault();
   });
   canvas.addEventListener('pointerdown', function(e) {
     e.preventDefault();
     canvas.focus();
-    press([32]);
+    heard(SPACE);
   });
 
   // --- Pace, pause, step ----------------------------------------------------------------------
@@ -182,7 +194,13 @@
     if (!page || page.ended) return;
     page.paused = !page.paused;
     showControls();
+    tell(page.paused ? 'pause' : 'play');
   }
+  // The player's events, as a media element's: pause, play, seeking, seeked, ended.
+  var events = new EventTarget();
+  function tell(what) { events.dispatchEvent(new Event(what)); }
+  api.addEventListener = events.addEventListener.bind(events);
+  api.removeEventListener = events.removeEventListener.bind(events);
   // The buttons as the run in progress stands.
   function showControls() {
     var paused = !!(page && page.paused && !page.ended);
@@ -233,6 +251,11 @@
 
   function draw(run, rgba, pixels, dac, frame) {
     if (run.cancelled) return;
+    if (run.through && frame === run.target && !run.passed) {
+      run.passed = true;
+      run.paused = false;
+      return;
+    }
     if (frame < run.target) {
       // The frame before the one gone to: kept for the tint, and on to the next.
       if (!run.before) {
@@ -291,16 +314,31 @@
     else if ($('screen').requestFullscreen) $('screen').requestFullscreen();
   }
 
+  // A download of blob, named file.
+  function offer(blob, file) {
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = file;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function() { URL.revokeObjectURL(a.href); }, 1000);
+  }
+
+  // The frame shown as the window's F12 saves it: an indexed PNG (the DAC its palette),
+  // named NAME-0001.png, NAME-0002.png... in the order taken.
+  var screenshots = 0;
+  function deflate(bytes) {
+    var packed = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
+    return new Response(packed).arrayBuffer();
+  }
   function screenshot() {
-    canvas.toBlob(function(blob) {
-      var a = document.createElement('a');
-      a.href = URL.createObjectURL(blob);
-      a.download = name + '-' + (page ? page.frame : 0) + '.png';
-      document.body.appendChild(a);
-      a.click();
-      a.remove();
-      setTimeout(function() { URL.revokeObjectURL(a.href); }, 1000);
-    }, 'image/png');
+    if (!shownFrame.run) return;
+    var dump = shownFrame.dump.slice();
+    var file = name + '-' + String(++screenshots).padStart(4, '0') + '.png';
+    png.encode(dump.subarray(0, 64000), dump.subarray(64000), deflate).then(function(bytes) {
+      offer(new Blob([bytes], {type: 'image/png'}), file);
+    });
   }
 
   $('pause').onclick = togglePause;
@@ -428,8 +466,8 @@
 
   // Starts a run. how: {replay: a key log's text to play (null: the URL's options), file:
   // its name for the module's messages (what: or what they call it), target: the frame to
-  // go to unseen and show paused (frame target - 1 is kept unseen for the tint; stopAt:
-  // UNSEEN runs to the end unseen),
+  // go to unseen and show paused (frame target - 1 is kept unseen for the tint; through:
+  // the run goes on unseen from target, a finished log's last frame, to its end),
   // base: the log of the run it continues (a seek; null: none), known: that run's frames}.
   // A run that replaces one in progress takes the canvas at its first frame; until then
   // the old one stays (and a refused log leaves it alone). Resolves to the new run.
@@ -449,16 +487,23 @@
       api.work = {frames: 0, ms: 0};
     }
     var mine = {
+      // history: the run it goes on from (a seek's), or a new one.
+      history: how.continues && page ? page.history : ++histories,
       keys: [], waiting: [], fps: currentFps, paused: false, steps: 0, frame: 0, ended: false, cancelled: false,
       module: null, base: how.base === undefined ? null : how.base, branched: false, known: how.known || 0,
-      target: how.target || 0, stopAt: how.stopAt || (how.target > 1 ? how.target - 1 : how.target || 0), before: null,
+      target: how.target || 0, through: !!how.through, passed: false, stopAt: how.stopAt || (how.target > 1 ? how.target - 1 : how.target || 0), before: null,
       errors: errors, done: finished, finalLog: null, onPaused: [],
       onStart: [], seekStart: performance.now(), counted: counting, countsRow: null,
     };
     // What the module sees of it (web/page-contract.js).
     mine.hooks = window.mode13PageContract.pageHooks({
       fps: function() { return mine.fps; },
-      paused: function() { return mine.paused; },
+      // held: the module last saw the run paused, so it holds the frame shown (until it
+      // looks again after its next yield).
+      paused: function() {
+        mine.held = mine.paused;
+        return mine.paused;
+      },
       cancelled: function() { return mine.cancelled; },
       takeStep: function() {
         if (mine.steps === 0) return false;
@@ -503,6 +548,7 @@
           }
           adopt(mine);
         }
+        tell('ended');
         var what = status === 0 ? name + ' ended after ' + mine.frame + ' frames.'
                                 : line || name + ' ended with status ' + status + '.';
         setStatus(what, status !== 0);
@@ -677,6 +723,7 @@
     api.finished = run.done;
     settleFirst(run.done);
     api.runs = runs;
+    api.history = run.history;
     api.work = {frames: 0, ms: 0};
     $('again').hidden = true;
     run.onStart.splice(0).forEach(function(f) { f(null); });
@@ -684,8 +731,6 @@
   }
 
   // --- Replays: the log, links, keys files, going to a frame -----------------------------------
-  // A frame a replay never reaches: it runs unseen to its end.
-  var UNSEEN = Number.MAX_SAFE_INTEGER;
   // The log the module has written so far ('' before it opened one).
   function readLog(run) {
     if (run.finalLog !== null) return run.finalLog;
@@ -729,8 +774,9 @@
     var text = currentLog();
     if (!text) return Promise.resolve(null);
     if (!page.ended) page.paused = true;
-    var run = start({replay: text, target: n, base: text, known: Math.max(page.known, n)});
+    var run = start({replay: text, target: n, base: text, known: Math.max(page.known, n), continues: true});
     showControls();
+    tell('seeking');
     return new Promise(function(resolve) {
       run.onStart.push(function(refused) {
         if (refused || run.cancelled) resolve(null);
@@ -738,6 +784,9 @@
         else run.onPaused.push(resolve);
       });
       run.onCancel = function() { resolve(null); };
+    }).then(function(frame) {
+      tell('seeked');
+      return frame;
     });
   }
 
@@ -796,16 +845,17 @@
     });
   }
 
+  // The log so far; saved while paused, it keeps the frame shown (its at line), which a
+  // replay opens at, natively as here.
   function downloadKeys() {
     var text = currentLog();
     if (!text) return;
-    var a = document.createElement('a');
-    a.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
-    a.download = name + '.keys';
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(function() { URL.revokeObjectURL(a.href); }, 1000);
+    if (page.paused && !page.ended && page.frame > 0) {
+      var log = keylink.parseLog(text);
+      log.at = page.frame;
+      text = keylink.formatLog(log);
+    }
+    offer(new Blob([text], {type: 'text/plain'}), name + '.keys');
   }
 
   // A refusal of a log the module is never given: the run in progress goes on.
@@ -865,14 +915,30 @@
   // Resolves to the frame shown paused (at once when already paused).
   api.pause = function() {
     if (!page || page.ended) return Promise.resolve(page ? page.frame : 0);
-    if (page.paused) return Promise.resolve(page.frame);
     var run = page;
-    togglePause();
+    if (!run.paused) togglePause();
+    // Held already (or resumed and paused again before the module looked): the frame shown.
+    if (run.held) return Promise.resolve(run.frame);
     return new Promise(function(resolve) { run.onPaused.push(resolve); });
   };
   api.play = function() {
     if (page && page.paused) togglePause();
   };
+  // The player as a media element counted in frames: paused(), ended(), currentFrame()
+  // (the frame shown; seek(n) sets it), step() (a paused run on by one frame: resolves to
+  // it), setPace(fps) and key(e) (as a key pressed on this page).
+  api.paused = function() { return !!(page && page.paused && !page.ended); };
+  api.ended = function() { return !!(page && page.ended); };
+  api.currentFrame = function() { return page ? page.frame : 0; };
+  api.known = function() { return page ? page.known : 0; };
+  api.step = function() {
+    if (!api.paused()) return Promise.resolve(page ? page.frame : 0);
+    var run = page;
+    step();
+    return new Promise(function(resolve) { run.onPaused.push(resolve); });
+  };
+  api.setPace = function(fps) { setFps(fps); };
+  api.key = key;
 
   // The first run: the log of a link when the URL's fragment holds one, else the URL's options.
   function startFromUrl() {
@@ -889,7 +955,7 @@
       else if (!got.at) start({replay: got.text, what: 'the link', base: got.text});
       else {
         var end = keylink.parseLog(got.text).end;
-        if (end !== null && got.at >= end) start({replay: got.text, what: 'the link', target: end, stopAt: UNSEEN, base: got.text});
+        if (end !== null && got.at >= end) start({replay: got.text, what: 'the link', target: end, stopAt: end, through: true, base: got.text});
         else start({replay: got.text, what: 'the link', target: got.at, base: got.text});
       }
     }, function(e) {

@@ -66,12 +66,12 @@
   var samples = [];  // {at, frames, ms}
   var steady = 0;
   var SPAN = 1000, LONGEST = 10000, ENOUGH = 25;
-  var samplesOf = 0;  // the run they were taken from
+  var samplesOf = 0;  // the run they were taken from (a seek goes on with the same one)
   window.addEventListener('mode13-work', function(e) {
     var d = e.detail;
     if (!(d.frames > 0 && d.ms >= 0)) return;
-    if (samplesOf !== api.runs) samples = [];
-    samplesOf = api.runs;
+    if (samplesOf !== api.history) samples = [];
+    samplesOf = api.history;
     var now = performance.now();
     samples.push({at: now, frames: d.frames, ms: d.ms});
     while (samples.length && samples[0].at < now - LONGEST) samples.shift();
@@ -82,8 +82,8 @@
   var burstsOf = 0;
   var KEPT = 5;
   window.addEventListener('mode13-trial', function(e) {
-    if (burstsOf !== api.runs) bursts = [];
-    burstsOf = api.runs;
+    if (burstsOf !== api.history) bursts = [];
+    burstsOf = api.history;
     bursts.push(e.detail.frames * 1000 / e.detail.ms);
     if (bursts.length > KEPT) bursts.shift();
     api.trialBursts = bursts.length;
@@ -95,7 +95,7 @@
     return v.length % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
   }
   function figure() {
-    if (bursts.length && burstsOf === api.runs) return median(bursts);
+    if (bursts.length && burstsOf === api.history) return median(bursts);
     if (api.pace() !== 0) return 0;
     var now = performance.now(), frames = 0, ms = 0;
     for (var i = samples.length - 1; i >= 0; i--) {

@@ -1,6 +1,7 @@
 // The link encoding of a key log (web/keylink.js), under node: a log goes into a link and
 // comes back as the same bytes, and a damaged link is one line saying what is wrong.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import {createRequire} from 'node:module';
 import {test} from 'node:test';
 
@@ -91,4 +92,31 @@ test('a keys file larger than a whole log of MAX_KEYS keys can be is refused by 
       `can be (${keylink.MAX_FILE_BYTES} bytes)`);
   // The longest key line times the cap fits.
   assert.ok(`getch 9007199254740991 0 255\n`.length * keylink.MAX_KEYS < keylink.MAX_FILE_BYTES);
+});
+
+// The page reads key logs as the native reader does: the shared logs, each read or refused
+// at the line and in the words that tests/support/keylogs/expected.txt gives.
+test('the page\'s log reader reads and refuses the shared logs as the native reader does', () => {
+  const dir = new URL('../../tests/support/keylogs/', import.meta.url);
+  const expected = fs.readFileSync(new URL('expected.txt', dir), 'utf8').split('\n')
+      .filter((line) => line !== '' && line[0] !== '#');
+  assert.ok(expected.length > 40);
+  for (const line of expected) {
+    const [file, verdict, ...rest] = line.split(' ');
+    const text = fs.readFileSync(new URL(file, dir), 'utf8');
+    if (verdict === 'ok') {
+      const [program, clock, at, end, keys] = rest;
+      const log = keylink.parseLog(text);
+      const shown = log.events.map((e) => `${e.frame}${e.getch ? 'g' : ''}.${e.codes.join('.')}`).join(',') || '-';
+      assert.deepEqual([log.program, log.clock, log.at === null ? '-' : String(log.at),
+        log.end === null ? '-' : String(log.end), shown], [program, clock, at, end, keys], file);
+    } else {
+      const [where, ...why] = rest;
+      assert.throws(() => keylink.parseLog(text), (e) => {
+        assert.equal(e.line, where === '-' ? 0 : Number(where), file);
+        assert.equal(e.why, why.join(' '), file);
+        return true;
+      }, file);
+    }
+  }
 });

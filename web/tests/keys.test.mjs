@@ -51,7 +51,7 @@ for (const viewport of VIEWPORTS) {
         await page.keyboard.press('Pause');
         await page.waitForFunction((was) => (document.getElementById('pause').textContent === 'Resume') !== was,
             was, {timeout: DEADLINE});
-        if (!(await paused(page))) await hook(page, 'pause');
+        await hook(page, 'pause');  // held at a frame: a key now is the next frame's
         await page.keyboard.press('x');
         assert.match(await hook(page, 'log'), /\nkey \d+ 120\n$/, `x after ${button}`);
         await hook(page, 'play');

@@ -189,7 +189,7 @@ for (const query of ['frame=100', 'Frames=3', 'scale=2']) {
       const r = await finished(page);
       assert.equal(r.status, 2);
       assert.equal(await page.textContent('#status'), `play.html has no parameter "${query.split('=')[0]}" ` +
-          '(it takes program, keys, frames, clock, fps, bench, embed)');
+          '(it takes program, keys, frames, clock, fps, bench, counts, embed)');
     } finally {
       await page.close();
     }

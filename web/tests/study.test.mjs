@@ -209,6 +209,17 @@ test('compare page of the three shaded-line versions: three canvases, could-run 
       return q.get('fps') + ' ' + q.get('clock');
     }));
     assert.deepEqual(shared, Array(3).fill(`10 ${CLOCK}`));
+    // A seek goes on with the same run: its figures stay, written again after it.
+    const after = await page.evaluate(() => window.mode13.seek(3).then(() => Promise.all(
+      [...document.querySelectorAll('iframe')].map((f, i) => new Promise((resolve) => {
+        const cost = f.contentDocument.getElementById('cost');
+        new f.contentWindow.MutationObserver(() => resolve([window.mode13.runs[i].frame().number, cost.textContent]))
+          .observe(cost, {childList: true, characterData: true, subtree: true});
+      })))));
+    for (const [frame, cost] of after) {
+      assert.equal(frame, 3);
+      assert.match(cost, /^could run /);
+    }
   } finally {
     await page.close();
   }

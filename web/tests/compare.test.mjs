@@ -1,0 +1,67 @@
+// The compare page as one player of several, in headless Chromium: a Pause pressed inside
+// one player pauses all of them at one frame and the page's buttons say so; Back, Step and
+// a link act on all; on a phone the players stay side by side.
+import assert from 'node:assert/strict';
+import {test} from 'node:test';
+
+import {open, siteForTests} from './browser.mjs';
+import {CLOCK, site} from './support.mjs';
+
+const DEADLINE = 60000;  // ms for any one condition the tests wait for
+let browser, base;
+siteForTests(site, (s) => ({browser, base} = s));
+
+const NAMES = ['shadeline1', 'shadeline2', 'shadeline3'];
+
+// Every player paused at frame n, and the page's buttons telling it.
+async function allPausedAt(page, n) {
+  await page.waitForFunction((n) => {
+    const frames = window.mode13.frame();
+    return !window.mode13.busy() && frames.every((f) => f === n) && window.mode13.runs.every((r) => r.paused()) &&
+        document.getElementById('pause').textContent === 'Resume' && !document.getElementById('step').disabled;
+  }, n, {timeout: DEADLINE});
+}
+
+for (const viewport of [{width: 1280, height: 720}, {width: 390, height: 844}]) {
+  test(`${viewport.width} x ${viewport.height}: Pause inside one player pauses all at one frame; Back, Step and a link act on all`, async () => {
+    const page = await open(browser.context, `${base}compare.html?programs=${NAMES.join(',')}&clock=${CLOCK}`, viewport);
+    let fresh;
+    try {
+      await page.waitForFunction(() => window.mode13.runs.length === 3 &&
+          window.mode13.runs.every((r) => r.frame().number >= 5), null, {timeout: DEADLINE});
+      // Side by side: the first two players on one row.
+      const boxes = await Promise.all([0, 1].map((i) => page.locator('iframe').nth(i).boundingBox()));
+      assert.equal(boxes[0].y, boxes[1].y, 'the players are stacked');
+      assert.ok(boxes[1].x > boxes[0].x);
+
+      await page.frameLocator('iframe >> nth=1').locator('#canvas').focus();
+      await page.keyboard.press('Pause');
+      await page.waitForFunction(() => document.getElementById('pause').textContent === 'Resume' &&
+                                     !window.mode13.busy(), null, {timeout: DEADLINE});
+      const n = Math.max(...await page.evaluate(() => window.mode13.frame()));
+      await allPausedAt(page, n);
+
+      await page.click('#back');
+      await allPausedAt(page, n - 1);
+      await page.click('#step');
+      await allPausedAt(page, n);
+      await page.frameLocator('iframe >> nth=2').locator('#canvas').focus();
+      await page.keyboard.press('F11');
+      await allPausedAt(page, n + 1);
+
+      const link = await page.evaluate(() => window.mode13.link());
+      assert.match(link, new RegExp(`/compare\\.html\\?programs=${NAMES.join('%2C')}&clock=${CLOCK}#at=${n + 1}&`));
+      fresh = await open(browser.context, link, viewport);
+      await fresh.waitForFunction(() => window.mode13.runs.length === 3, null, {timeout: DEADLINE});
+      await allPausedAt(fresh, n + 1);
+
+      await page.click('#pause');
+      await page.waitForFunction((n) => document.getElementById('pause').textContent === 'Pause' &&
+                                     window.mode13.frame().every((f) => f > n + 1), n, {timeout: DEADLINE});
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.close();
+      await fresh?.close();
+    }
+  });
+}
