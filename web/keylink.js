@@ -142,17 +142,28 @@
     }
     if (!head) throw refusal(0, 'empty: not a key log');
     if (log.program === null || log.clock === null) throw refusal(0, 'the program and clock lines are missing');
+    log.last = last;
     if (log.at !== null) {
-      var why = null;
-      if (log.end !== null && log.at > log.end) why = 'lies past the end of the run (frame ' + log.end + ')';
-      else if (log.at > last && log.at - last > maxGap) {
-        why = 'lies more than ' + maxGap + ' frames after ' +
-            (last === 0 ? 'the start' : 'the last key (frame ' + last + ')') +
-            ', longer than a replay waits (--max-gap raises the bound)';
-      }
+      var why = beyond(log, log.at, maxGap);
       if (why) throw refusal(atLine, 'at ' + log.at + ' ' + why);
     }
     return log;
+  }
+
+  // Why a replay of log (walkLog's) cannot be opened at frame at, or null when it can.
+  function beyond(log, at, maxGap) {
+    if (log.end !== null && at > log.end) return 'lies past the end of the run (frame ' + log.end + ')';
+    if (at > log.last && at - log.last > maxGap) {
+      return 'lies more than ' + maxGap + ' frames after ' +
+          (log.last === 0 ? 'the start' : 'the last key (frame ' + log.last + ')') +
+          ', longer than a replay waits (--max-gap raises the bound)';
+    }
+    return null;
+  }
+
+  // Why a key log's text cannot be opened at frame at (as --at N), or null when it can.
+  function atRefusal(text, at) {
+    return beyond(walkLog(text, function() {}), at, MAX_GAP);
   }
 
   // The key log's text as {program, clock, events: [{frame, codes, getch}], end (or null)};
@@ -324,7 +335,7 @@
   }
 
   var api = {parseLog: parseLog, formatLog: formatLog, toFragment: toFragment, fromFragment: fromFragment,
-    normalize: normalize, checkKeys: checkKeys, checkFile: checkFile,
+    normalize: normalize, checkKeys: checkKeys, checkFile: checkFile, atRefusal: atRefusal,
     MAX_KEYS: MAX_KEYS, MAX_LINK_BYTES: MAX_LINK_BYTES, MAX_FILE_BYTES: MAX_FILE_BYTES};
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.keylink = api;

@@ -119,10 +119,12 @@
   function press(codes) {
     // While a run goes to its frame unseen (a seek, a link opening) a key would belong to
     // no frame on the screen.
-    if (!page || page.ended || pending || page.frame < page.target) return;
+    if (!page || page.ended || pending || page.seeking || page.frame < page.target) return;
     if (page.base !== null && !page.branched) {
       page.branched = true;
       page.known = page.frame;
+      // The frames after this one are another run's now: so are the snapshots past it.
+      snapshots.list = snapshots.list.filter(function(s) { return s.frame <= page.frame; });
     }
     Array.prototype.push.apply(page.keys, codes);
     // The module holds the keys from its next yield until its next frame takes them.
@@ -511,7 +513,10 @@
         return true;
       },
       takeKey: function() { return mine.keys.length ? mine.keys.shift() : -1; },
-      draw: function(rgba, pixels, dac, frame) { draw(mine, rgba, pixels, dac, frame); },
+      draw: function(rgba, pixels, dac, frame) {
+        draw(mine, rgba, pixels, dac, frame);
+        snapshotSoon(mine, frame);
+      },
       // The program's own time (waits, yields and drawing left out) for the frames it ran
       // since the last call: the honest measure of what it could run unpaced. A run going
       // to a frame unseen counts from when it is on the canvas.
@@ -523,7 +528,10 @@
         window.dispatchEvent(new CustomEvent('mode13-work', {detail: {frames: frames, ms: ms}}));
       },
       soon: function(f) { soonQueue.push(f); channel.port2.postMessage(0); },
-      progress: function(frame) { showSeekProgress(mine, frame); },
+      progress: function(frame) {
+        showSeekProgress(mine, frame);
+        snapshotSoon(mine, frame);
+      },
       reached: function() { mine.paused = true; },
       counts: function(frame, videoWritten, videoRead, portWrites, portReads, biosCalls, libraryCalls) {
         mine.countsRow = {frame: frame, video_written: videoWritten, video_read: videoRead, port_writes: portWrites,
@@ -773,6 +781,8 @@
     n = Math.max(1, Math.floor(Number(n)) || 1);
     var text = currentLog();
     if (!text) return Promise.resolve(null);
+    var back = fromSnapshot(n, text);
+    if (back) return back;
     if (!page.ended) page.paused = true;
     var run = start({replay: text, target: n, base: text, known: Math.max(page.known, n), continues: true});
     showControls();
@@ -790,7 +800,134 @@
     });
   }
 
+  // --- Snapshots: going back at once -------------------------------------------------------------
+  // The run on the canvas is snapshotted (web/snapshot.js: its whole state, memory shared
+  // with the snapshot before in 4 KB pieces) every EVERY frames it passes, seen or unseen;
+  // a seek to a frame at or past one (and not past the frames known) puts the nearest back
+  // into the run and follows the log from there, unseen and unpaced. The list belongs to one
+  // history: a new run starts it afresh, a key after going back drops what lies past it.
+  // Past BUDGET bytes every other snapshot goes (and EVERY doubles).
+  var snapshots = {history: 0, list: [], every: 0, bytes: 0, module: null};
+  var EVERY = 250, BUDGET = 48 * 1024 * 1024, WEIGH_EVERY = 16;
+
+  function snapshotSoon(run, frame) {
+    if (run.cancelled || run.ended || !run.module || !run.module.snapshot || run !== (pending || page)) return;
+    if (snapshots.history !== run.history || snapshots.module !== run.module) {
+      if (snapshots.history !== run.history) snapshots.list = [];
+      snapshots.history = run.history;
+      snapshots.module = run.module;
+      snapshots.every = snapshots.every || EVERY;
+    }
+    var last = snapshots.list.length ? snapshots.list[snapshots.list.length - 1].frame : -Infinity;
+    if (frame < last + snapshots.every) return;
+    queueMicrotask(function() {
+      if (run.cancelled || run.ended || run.module !== snapshots.module) return;
+      var before = snapshots.list.filter(function(s) { return s.frame < frame; });
+      var previous = before.length ? before[before.length - 1] : null;
+      var snap;
+      try {
+        snap = run.module.snapshot(previous);
+      } catch (e) {
+        return;  // not yielded after all (the run's last frame)
+      }
+      snapshots.list = before.concat([snap], snapshots.list.filter(function(s) { return s.frame > snap.frame; }));
+      if (snapshots.list.length % WEIGH_EVERY === 0) weighSnapshots(run);
+    });
+  }
+  function weighSnapshots(run) {
+    snapshots.bytes = run.module.snapshotBytes(snapshots.list);
+    while (snapshots.bytes > BUDGET && snapshots.list.length > 1) {
+      snapshots.list = snapshots.list.filter(function(s, i) { return i % 2 === 0; });
+      snapshots.every *= 2;
+      snapshots.bytes = run.module.snapshotBytes(snapshots.list);
+    }
+  }
+  api.snapshotBytes = function() {
+    return snapshots.module && snapshots.list.length ? snapshots.module.snapshotBytes(snapshots.list) : 0;
+  };
+
+  // Goes to frame n from the nearest snapshot before it, in the run on the canvas (frames
+  // never reached yet are run on from the last one, unseen); a Promise as seek()'s, or null
+  // when no snapshot serves (the run has ended, none is before n, or the log refuses n).
+  function fromSnapshot(n, text) {
+    var run = page;
+    if (pending || run.ended || !run.module || !run.module.restore || run.module !== snapshots.module ||
+        snapshots.history !== run.history) return null;
+    var target = n > 1 ? n - 1 : n;  // frame n - 1 on the way, for the tint
+    var usable = snapshots.list.filter(function(s) { return s.frame < target; });
+    if (!usable.length && snapshots.list.length && snapshots.list[0].frame < n) {
+      target = n;  // frame n - 1 is the first snapshot's own: the tint goes without it
+      usable = [snapshots.list[0]];
+    }
+    if (!usable.length || keylink.atRefusal(text, target)) return null;  // the module words a refusal
+    var snap = usable[usable.length - 1];
+    var status;
+    try {
+      status = run.module.restore(snap, text, target);
+    } catch (e) {
+      return null;  // not yielded (it ends, or has not yet begun)
+    }
+    if (status !== 0) return null;
+    // The run is the snapshot's now, going on with the log unseen to its frame. A seek
+    // cancelled goes back to the frame shown before it (seekFrom).
+    if (!run.seeking) run.seekFrom = run.frame < run.target ? 0 : run.frame;
+    if (run.cancelSeek) run.cancelSeek();  // a seek replaced by this one resolves to null
+    run.base = text;
+    run.branched = false;
+    run.waiting = [];
+    run.keys.length = 0;
+    run.before = null;
+    run.target = n;
+    run.stopAt = target;
+    run.seeking = true;
+    run.seekStart = performance.now();
+    run.paused = false;
+    run.steps = 0;
+    showControls();
+    tell('seeking');
+    return new Promise(function(resolve) {
+      function landed(frame) {
+        run.seeking = false;
+        run.cancelSeek = null;
+        resolve(frame);
+      }
+      run.onPaused.push(landed);
+      run.cancelSeek = function() {
+        run.onPaused = run.onPaused.filter(function(f) { return f !== landed; });
+        run.cancelSeek = null;
+        resolve(null);
+      };
+    }).then(function(frame) {
+      hideSeekProgress();
+      tell('seeked');
+      return frame;
+    });
+  }
+
+  // The run on the canvas going to a frame unseen (a link's first run, or from a snapshot)
+  // stops at the last snapshot it passed, shown paused.
+  function cancellable(run) {
+    return run === page && !run.ended && (run.seeking || run.frame < run.target) &&
+        snapshots.history === run.history && snapshots.list.length > 0;
+  }
   function cancelSeek() {
+    if (!pending && page && cancellable(page)) {
+      // Back to the frame shown before the seek, or (a link's first run) on to the last
+      // snapshot passed.
+      var from = page.seeking ? page.seekFrom : 0;
+      var text = currentLog(), cancelled = page.cancelSeek;
+      var back = fromSnapshot(from || snapshots.list[snapshots.list.length - 1].frame + 2, text);
+      if (!back && from) {
+        // Before the first snapshot: a fresh run of the log to it, as without snapshots.
+        if (cancelled) cancelled();
+        page.seeking = false;
+        back = seek(from);
+      }
+      if (back) {
+        hideSeekProgress();
+        return;
+      }
+    }
     if (!pending) return;
     pending.cancelled = true;
     if (pending.onCancel) pending.onCancel();
@@ -805,7 +942,7 @@
     if (performance.now() - run.seekStart < 500) return;
     $('seek-progress').textContent = 'going to frame ' + run.target + ': ' +
         Math.floor(frame * 100 / run.target) + '%';
-    $('seek-cancel').hidden = run !== pending;
+    $('seek-cancel').hidden = !(run === pending || cancellable(run));
   }
   function hideSeekProgress() {
     $('seek-progress').textContent = '';

@@ -287,3 +287,56 @@ test('a link of thousands of keys opens in a fresh page at its frame, with its w
     await fresh?.close();
   }
 });
+
+test('going back from a snapshot: the native frames at any distance, the same run and its log', async () => {
+  // The log's keys up to frame n, which frame n depends on.
+  const upTo = (log, n) => log.split('\n').filter((l) => !/^key /.test(l) || Number(l.split(' ')[1]) <= n).join('\n');
+  const log = `mode13 keys 1\nprogram twirl\nclock ${CLOCK}\nkey 500 32\nkey 1500 32\nkey 2500 32\n`;
+  const page = await open('play.html?program=twirl&fps=0');
+  try {
+    assert.equal(await hook(page, 'openKeys', log, 'three.keys'), null);
+    await page.waitForFunction(() => window.mode13.runs === 2 && window.mode13.frame().number > 3200, null,
+        {timeout: DEADLINE});
+    const at = await hook(page, 'pause');
+    assert.ok(await hook(page, 'snapshotBytes') > 0, 'no snapshot taken');
+    for (const n of [at - 1, 1499, 1500, 1501, 260, 2600, 3100]) {
+      assert.equal(await hook(page, 'seek', n), n);
+      await pausedAt(page, n);
+      assert.equal(dumpDifference((await shown(page)).dump, nativeFrame('twirl', upTo(log, n), n)), null, `frame ${n}`);
+      assert.equal(await page.evaluate(() => window.mode13.runs), 2, `frame ${n}: the run itself went back`);
+      assert.equal(await hook(page, 'log'), log);
+    }
+    // On from there, and a key of the visitor's after going back is the run's own.
+    await hook(page, 'play');
+    await page.waitForFunction(() => window.mode13.frame().number > 3150, null, {timeout: DEADLINE});
+    assert.equal(await hook(page, 'seek', 1000), 1000);
+    await hook(page, 'press', [13]);
+    await page.click('#step');
+    await pausedAt(page, 1001);
+    assert.equal(await hook(page, 'log'), `mode13 keys 1\nprogram twirl\nclock ${CLOCK}\nkey 500 32\nkey 1001 13\n`);
+    assert.equal(await hook(page, 'seek', 1200), 1200);
+    assert.equal(dumpDifference((await shown(page)).dump, nativeFrame('twirl', await hook(page, 'log'), 1200)), null,
+        'a branch after going back');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('a link\'s first long seek can be cancelled: it stops at a frame it passed, shown paused, the native one', async () => {
+  const page = await open(`play.html?program=twirl#at=99999&clock=${CLOCK}&log=`);
+  try {
+    await page.waitForSelector('#seek-cancel', {state: 'visible', timeout: DEADLINE});
+    assert.match(await page.textContent('#seek-progress'), /^going to frame 99999: \d+%$/);
+    await page.click('#seek-cancel');
+    await page.waitForFunction(() => /^paused at frame \d+$/.test(document.getElementById('status').textContent), null,
+        {timeout: DEADLINE});
+    const at = Number(/\d+$/.exec(await page.textContent('#status'))[0]);
+    assert.ok(at > 1 && at < 99999, `stopped at ${at}`);
+    assert.equal(dumpDifference((await shown(page)).dump, nativeFrame('twirl', `mode13 keys 1\nprogram twirl\nclock ${CLOCK}\n`, at)),
+        null);
+    assert.ok(await page.isHidden('#seek-cancel'));
+  } finally {
+    await page.close();
+  }
+});
