@@ -166,17 +166,6 @@ const Counts& counts() {
     return counting::work;
 }
 
-namespace {
-// While the host runs (called from the machine), the calls it makes are not the program's:
-// a counted build's library functions entered then (an inline function of the standard
-// library that the host and a library share, say) are not counted.
-struct InHost {
-    InHost() { ++counting::library_depth; }
-    ~InHost() { --counting::library_depth; }
-    InHost(const InHost&) = delete;
-    InHost& operator=(const InHost&) = delete;
-};
-}  // namespace
 bool counted_build() { return counting::counted; }
 
 void outportb(std::uint16_t port, std::uint8_t value) {
@@ -203,10 +192,7 @@ static void set_mode(int mode) {
     }
     int before = machine.mode;
     machine.mode = mode;
-    if (host) {
-        InHost in_host;
-        host->mode_changed(before, mode);
-    }
+    if (host) host->mode_changed(before, mode);
 }
 
 void intr(int interrupt, Regs* regs) {
@@ -239,10 +225,7 @@ int current_mode() { return machine.mode; }
 
 int kbhit() {
     ++machine.frames;
-    if (host) {
-        InHost in_host;
-        host->on_kbhit(machine.frames);
-    }
+    if (host) host->on_kbhit(machine.frames);
     return (machine.pushed_back >= 0 || !machine.keys.empty()) ? -1 : 0;
 }
 
@@ -252,10 +235,7 @@ int getch() {
         machine.pushed_back = -1;
         return c;
     }
-    if (machine.keys.empty() && host) {
-        InHost in_host;
-        host->wait_for_key();
-    }
+    if (machine.keys.empty() && host) host->wait_for_key();
     if (machine.keys.empty()) fail(2, "getch: no key waiting and none can come");
     std::uint8_t c = machine.keys.pop();
     return c;
@@ -299,7 +279,6 @@ int rand() {
 void srand(unsigned seed) { machine.rand_state = seed & 0xFFFFu; }
 
 std::int64_t time(std::int64_t* out) {
-    InHost in_host;
     std::int64_t now = host ? host->clock() : static_cast<std::int64_t>(std::time(nullptr));
     if (out) *out = now;
     return now;
@@ -307,7 +286,6 @@ std::int64_t time(std::int64_t* out) {
 
 void warn(const std::string& message) {
     if (host) {
-        InHost in_host;
         host->warn(message);
         return;
     }
@@ -338,13 +316,9 @@ void reset() {
 
 void attach(HostLink* h) { host = h; }
 
-std::string data_path(const char* name) {
-    InHost in_host;
-    return host ? host->data_path(name) : std::string(name);
-}
+std::string data_path(const char* name) { return host ? host->data_path(name) : std::string(name); }
 
 std::string data_directory(const char* name) {
-    InHost in_host;
     if (host) return host->data_directory(name);
     // Alone, the machine opens a data file by its name, in the current directory.
     char here[4096];

@@ -266,6 +266,25 @@ test('compare page: Go to frame takes every program to that frame, paused, as th
   }
 });
 
+// Counting on the compare page (its box, counts=1) counts every player: the three shaded lines
+// write the same bytes a frame, only shadeline1 through a library call per pixel.
+test('compare page, counted: the programs\' counts side by side', async () => {
+  const page = await open(browser.context,
+      `${base}compare.html?programs=shadeline1,shadeline3&keys=5&clock=${CLOCK}&counts=1`);
+  try {
+    await page.waitForFunction(() => window.mode13.runs.length === 2, null, {timeout: DEADLINE});
+    await page.evaluate(() => Promise.all(window.mode13.runs.map((r) => r.finished)));
+    await page.waitForFunction(() => [...document.querySelectorAll('figcaption .counts')].every((c) => c.textContent),
+        null, {timeout: DEADLINE});
+    const shown = await page.$$eval('figcaption .counts', (cs) => cs.map((c) => c.textContent));
+    assert.deepEqual(shown, ['44,100 bytes to video memory, 44,100 library calls',
+      '44,100 bytes to video memory, 0 library calls']);
+    assert.equal(await page.isChecked('#counts-on'), true);
+  } finally {
+    await page.close();
+  }
+});
+
 test('a key on the compare page reaches every program', async () => {
   const page = await open(browser.context, `${base}compare.html?programs=gouraud,gouraudclip&clock=${CLOCK}`);
   try {
