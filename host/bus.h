@@ -32,7 +32,7 @@ double bus_bytes_per_second(const Bus& bus);
 // False with a one-line message otherwise.
 bool parse_bus(const std::string& text, Bus& bus, std::string& error);
 
-// The README's table of the named machines, one Markdown row each with its derivation.
+// docs/recording.md's table of the named machines, one Markdown row each with its derivation.
 std::string buses_markdown();
 
 // The --bench line's figures for bytes a frame on each bus: "LABEL: T ms, F frames/s", joined

@@ -1,7 +1,7 @@
 // A key log in a link: the clock, the keys with their frames and codes, and the end, in
 // a URL's fragment, and back to the key log's text. The module writes and reads the logs
-// themselves; this only moves their lines in and out of the link. The fragment (see the
-// README, "Links"):
+// themselves; this only moves their lines in and out of the link. The fragment (see
+// docs/page.md, "Replays on the page"):
 //
 //   #at=632&clock=1000000000&log=320,240.0.59,72~.13&end=710
 //

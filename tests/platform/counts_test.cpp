@@ -114,12 +114,12 @@ TEST(BusModel, NamedMachinesAndYourOwn) {
     EXPECT_EQ(host::bus_figures(64000, {&isa16, 1}), "16-bit ISA card at 8 MHz: 12.00 ms, 83.3 frames/s");
 }
 
-TEST(BusModel, TheReadmeTableIsTheOneMadeFromTheList) {
-    auto bytes = testsupport::read_file(testsupport::source_dir() + "/README.md");
+TEST(BusModel, TheGuidesTableIsTheOneMadeFromTheList) {
+    auto bytes = testsupport::read_file(testsupport::source_dir() + "/docs/recording.md");
     std::string readme(bytes.begin(), bytes.end());
     std::string table = host::buses_markdown();
     std::size_t head = readme.find(table.substr(0, table.find('\n') + 1));
-    ASSERT_NE(head, std::string::npos) << "README.md has no table of the buses";
+    ASSERT_NE(head, std::string::npos) << "docs/recording.md has no table of the buses";
     EXPECT_EQ(readme.substr(head, readme.find("\n\n", head) - head + 1), table);
 }
 

@@ -31,7 +31,10 @@ check() {
   (cd "$tmp/elsewhere" && "$prefix/bin/mode13-vgakit" info "$prefix/share/mode13/data/anim.spr" >/dev/null) ||
     { echo "$prefix/bin/mode13-vgakit failed"; exit 1; }
   [ -x "$prefix/bin/mode13-raw2rgb" ] || { echo "no mode13-raw2rgb in $prefix/bin"; exit 1; }
-  [ -f "$prefix/share/doc/mode13/README.md" ] || { echo "no README in $prefix/share/doc/mode13"; exit 1; }
+  # The README and every guide it links to, where its links point.
+  for doc in $(grep -o '](docs/[a-z]*\.md)\|](HACKING\.md)' "$source_dir/README.md" | tr -d '()]') README.md; do
+    [ -f "$prefix/share/doc/mode13/$doc" ] || { echo "no $doc in $prefix/share/doc/mode13"; exit 1; }
+  done
 }
 
 check "$tmp/prefix"

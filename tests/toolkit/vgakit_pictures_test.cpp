@@ -263,7 +263,7 @@ TEST_F(Pictures, RgbaSpritesFromImageMagickShareOnePaletteWithColourZeroTranspar
     }
 }
 
-// Pictures from ImageMagick made into the three data files by the recipe of the README:
+// Pictures from ImageMagick made into the three data files by the recipe of docs/vgakit.md:
 // the programs run on them without a word, and the background shows close to its colours.
 TEST_F(Pictures, ImageMagickPicturesBecomeDataTheProgramsRun) {
     const std::string im = imagemagick();
