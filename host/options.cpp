@@ -127,7 +127,7 @@ constexpr OptionRow kOptions[] = {
      .field = &Options::record_gif,
      .hosts = kWindow | kHeadless,
      .help = "record the run as an animated GIF",
-     .meaning = "record the run as a GIF (see Capture)",
+     .meaning = "record the run as a GIF (see Capture in docs/recording.md)",
      .extension = ".gif",
      .format = "a GIF"},
     {.name = "--record-raw",
@@ -136,7 +136,7 @@ constexpr OptionRow kOptions[] = {
      .field = &Options::record_raw,
      .hosts = kWindow | kHeadless,
      .help = "record the run as 64768-byte frames (- for stdout)",
-     .meaning = "record the run as raw frames, `-` for standard output (see Capture)",
+     .meaning = "record the run as raw frames, `-` for standard output (see Capture in docs/recording.md)",
      .traits = kDashIsStdout},
     {.name = "--every",
      .value = "K",
@@ -152,7 +152,7 @@ constexpr OptionRow kOptions[] = {
      .field = &Options::gif_fps,
      .hosts = kWindow | kHeadless,
      .help = "frames per second of the GIF's timeline (1 to 10000)",
-     .meaning = "frames per second of the GIF's timeline, from 1 to 10000 (see Capture)",
+     .meaning = "frames per second of the GIF's timeline, from 1 to 10000 (see Capture in docs/recording.md)",
      .needs = {{"--record"}, "sets the GIF's timeline"}},
     {.name = "--clock",
      .value = "SECONDS",
@@ -178,7 +178,7 @@ constexpr OptionRow kOptions[] = {
      .hosts = kEveryHost,
      .help = "write the run's keys, their frames and the clock (a replay)",
      .meaning = "write the run's inputs as it goes: every key with the frame at which it became waiting, and the "
-                "clock (see Replays)",
+                "clock (see Replays in docs/recording.md)",
      .may_rewrite = "--replay"},
     {.name = "--replay",
      .value = "FILE",
@@ -235,7 +235,7 @@ constexpr OptionRow kOptions[] = {
      .hosts = kEveryHost,
      .help = "count each frame's work (runs the program's counted build)",
      .meaning = "count each frame's work: the bytes written to and read from video memory, the DAC port accesses, "
-                "the BIOS calls and the library calls (see Counted runs); the run is the program's counted build, "
+                "the BIOS calls and the library calls (see Counted runs in docs/recording.md); the run is the program's counted build, "
                 "`NAME-counted`"},
     {.name = "--record-counts",
      .value = "FILE",
