@@ -129,7 +129,7 @@
     Array.prototype.push.apply(page.keys, codes);
     // The module holds the keys from its next yield until its next frame takes them.
     if (page.paused && page.held) page.waiting.push({frame: page.frame + 1, codes: codes.slice(), getch: false});
-    if (trial && trial.owner === page) Array.prototype.push.apply(trial.keys, codes);
+    stopTrial();  // the run goes another way: the trial starts again from it
   }
 
   // A control keeps only the keys that work it: Tab, Enter and Space on a button (or a
@@ -499,7 +499,8 @@
     };
     // What the module sees of it (web/page-contract.js).
     mine.hooks = window.mode13PageContract.pageHooks({
-      fps: function() { return mine.fps; },
+      // Going to a frame unseen (from a snapshot) runs unpaced.
+      fps: function() { return mine.seeking ? 0 : mine.fps; },
       // held: the module last saw the run paused, so it holds the frame shown (until it
       // looks again after its next yield).
       paused: function() {
@@ -664,8 +665,32 @@
   // {frames, ms}; a trial that ends starts again while the run goes on.
   var TRIAL_BURST = 50, TRIAL_EVERY = 2000, TRIAL_FIRST = 300;
   var trial = null;
+  // The trial measures the run on the screen from where it is: at its first yield it becomes
+  // the latest snapshot of that run at or before the frame shown, following the run's log
+  // from there (keys at their own frames). A key, a seek or a trial run TRIAL_AHEAD frames
+  // on starts it again from the run's state then.
+  var TRIAL_AHEAD = 2000;
+  function stopTrial() {
+    if (!trial) return;
+    trial.cancelled = true;
+    trial = null;
+  }
+  function trialFrom(t) {
+    var owner = t.owner;
+    if (t.placed || t.cancelled || !t.module || !t.module.restore || snapshots.history !== owner.history ||
+        owner !== page) return;
+    t.placed = true;
+    var before = snapshots.list.filter(function(s) { return s.frame <= owner.frame; });
+    if (!before.length) return;
+    try {
+      if (t.module.restore(before[before.length - 1], currentLog(), 0) === 0) t.from = before[before.length - 1].frame;
+    } catch (e) { /* not yielded: it measures from its start */ }
+  }
+  // The frame the trial now running started from (0: the start, or none running).
+  api.trialFrom = function() { return trial ? trial.from : 0; };
   function startTrial(owner) {
-    var t = trial = {owner: owner, keys: [], paused: true, cancelled: false, ended: false, frames: 0, ms: 0};
+    var t = trial = {owner: owner, keys: [], paused: true, cancelled: false, ended: false, frames: 0, ms: 0,
+      ran: 0, module: null, placed: false, from: 0};
     var nothing = function() {};
     t.hooks = window.mode13PageContract.pageHooks({
       fps: function() { return 0; },
@@ -673,12 +698,13 @@
       cancelled: function() { return t.cancelled; },
       takeStep: function() { return false; },
       takeKey: function() { return t.keys.length ? t.keys.shift() : -1; },
-      draw: nothing,
+      draw: function() { queueMicrotask(function() { trialFrom(t); }); },
       counts: nothing,
       soon: function(f) { soonQueue.push(f); channel.port2.postMessage(0); },
       work: function(frames, ms) {
         t.frames += frames;
         t.ms += ms;
+        t.ran += frames;
       },
       progress: nothing,
       reached: nothing,
@@ -687,15 +713,12 @@
     var how = owner.trial;
     Promise.all([loadModule(false), how.data, compileModule(false)]).then(function(got) {
       if (t.cancelled) return;
-      return startInstance(got, how.replay, function() { t.ended = true; }, null,
+      return startInstance(got, how.replay, function() { t.ended = true; }, function(module) { t.module = module; },
           {arguments: how.args, page: t.hooks, print: function() {}, printErr: function() {}});
     }).catch(function() { t.ended = true; });
   }
   function trialBurst() {
-    if (trial && (trial.owner !== page || trial.ended || page.ended)) {
-      trial.cancelled = true;
-      trial = null;
-    }
+    if (trial && (trial.owner !== page || trial.ended || page.ended || trial.ran > TRIAL_AHEAD)) stopTrial();
     if (!page || page.ended || !page.trial || !page.trial.data) return;  // not loaded yet
     // An unpaced run is its own measure (its work reports): a trial would only take the
     // thread from it. A paused one has nothing going on to be measured.
@@ -868,6 +891,7 @@
       return null;  // not yielded (it ends, or has not yet begun)
     }
     if (status !== 0) return null;
+    stopTrial();
     // The run is the snapshot's now, going on with the log unseen to its frame. A seek
     // cancelled goes back to the frame shown before it (seekFrom).
     if (!run.seeking) run.seekFrom = run.frame < run.target ? 0 : run.frame;

@@ -474,3 +474,18 @@ test('the site is installable, reloads offline after the first visit, and a new 
     local.close();
   }
 });
+
+test('the could-run trial measures the run on the screen from where it is: from a snapshot of it', async () => {
+  const page = await play(`program=twirl&clock=${CLOCK}`);
+  try {
+    await reached(page, 2);
+    assert.equal(await hook(page, 'seek', 600), 600);
+    await hook(page, 'play');
+    await page.waitForFunction(() => window.mode13.trialBursts >= 1 && window.mode13.trialFrom() > 0, null,
+        {timeout: DEADLINE});
+    const from = await hook(page, 'trialFrom');
+    assert.ok(from >= 250 && from <= 700, `the trial started from frame ${from}`);
+  } finally {
+    await page.close();
+  }
+});
