@@ -8,7 +8,7 @@ import path from 'node:path';
 import {test} from 'node:test';
 
 import {open, shownFrame, siteForTests} from './browser.mjs';
-import {CLOCK, dumpDifference, nativeData, runNative, site, tmp} from './support.mjs';
+import {CLOCK, dumpDifference, nativeData, readPng, runNative, site, tmp} from './support.mjs';
 
 const DEADLINE = 60000;  // ms for any one condition the tests wait for
 let browser, base;
@@ -108,5 +108,43 @@ test('a key pressed while paused at N is at N + 1 at once: in the log, a link, a
   } finally {
     await page.close();
     await fresh?.close();
+  }
+});
+
+// What the page saves: Screenshot the window's indexed PNG of the frame shown (its DAC the
+// palette, under the window's names), Download keys while paused a log that keeps that frame.
+test('Screenshot saves the frame as the indexed PNG the window saves; Download keys keeps the frame paused at', async () => {
+  const page = await open(browser.context, `${base}play.html?program=twirl&clock=${CLOCK}`);
+  try {
+    assert.equal(await hook(page, 'seek', 300), 300);
+    const at300 = await shownFrame(page);
+    const saved = [];
+    for (let i = 0; i < 2; i++) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#screenshot')]);
+      const file = path.join(tmp, `shot-${i}-${download.suggestedFilename()}`);
+      await download.saveAs(file);
+      saved.push([download.suggestedFilename(), file]);
+    }
+    assert.deepEqual(saved.map((s) => s[0]), ['twirl-0001.png', 'twirl-0002.png']);
+    const shot = readPng(fs.readFileSync(saved[0][1]));
+    assert.equal(shot.IHDR.readUInt32BE(0), 320);
+    assert.equal(shot.IHDR.readUInt32BE(4), 200);
+    assert.deepEqual([shot.IHDR[8], shot.IHDR[9]], [8, 3], '8-bit indexed');
+    const wide = (v) => (v << 2) | (v >> 4);
+    assert.ok(shot.PLTE.equals(Buffer.from([...at300.dump.subarray(64000)].map(wide))), 'the palette');
+    for (let y = 0; y < 200; y++) {
+      assert.ok(shot.rows.subarray(y * 321 + 1, y * 321 + 321).equals(at300.dump.subarray(y * 320, y * 320 + 320)), `row ${y}`);
+    }
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-keys')]);
+    const keys = path.join(tmp, 'paused.keys');
+    await download.saveAs(keys);
+    assert.match(fs.readFileSync(keys, 'utf8'), /\nat 300\n$/);
+    const dump = `${keys}.dump`;
+    const r = runNative('twirl', ['--headless', '--replay', keys, '--data', nativeData, '--dump', dump]);
+    assert.equal(r.status, 0, r.stderr);
+    assert.equal(dumpDifference(fs.readFileSync(dump), at300.dump), null, 'the log replayed natively');
+  } finally {
+    await page.close();
   }
 });

@@ -8,26 +8,9 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {test} from 'node:test';
 
-import {CLOCK, nativeData, runNative, tmp} from './support.mjs';
+import {CLOCK, nativeData, readPng as read, runNative, tmp} from './support.mjs';
 
 const png = createRequire(import.meta.url)('../png.js');
-
-// {IHDR, PLTE, rows (IDAT inflated)} of a PNG, each chunk checked against its CRC.
-function read(bytes) {
-  assert.deepEqual([...bytes.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10]);
-  const chunks = {IDAT: []};
-  for (let at = 8; at < bytes.length;) {
-    const length = bytes.readUInt32BE(at);
-    const type = bytes.toString('ascii', at + 4, at + 8);
-    const data = bytes.subarray(at + 8, at + 8 + length);
-    assert.equal(bytes.readUInt32BE(at + 8 + length), zlib.crc32(bytes.subarray(at + 4, at + 8 + length)), type);
-    if (type === 'IDAT') chunks.IDAT.push(data);
-    else chunks[type] = Buffer.from(data);
-    at += 12 + length;
-  }
-  assert.ok(chunks.IEND, 'no IEND');
-  return {IHDR: chunks.IHDR, PLTE: chunks.PLTE, rows: zlib.inflateSync(Buffer.concat(chunks.IDAT))};
-}
 
 test('a frame\'s PNG is the native screenshot\'s: 320 x 200 indexed, its palette widened, its indices', async () => {
   // twirl's frame after its four phases: a palette of many entries and every index in use.

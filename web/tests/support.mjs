@@ -1,5 +1,6 @@
 // What the web tests share: where the builds are, the native runs to compare with, and
 // the cases (keys and clock) each program is run with.
+import assert from 'node:assert/strict';
 import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -70,4 +71,21 @@ export async function packed(head, piece, count) {
   for (let written = 0; written < count * piece.length; written += block.length) deflate.write(block);
   await new Promise((resolve) => deflate.end(resolve));
   return Buffer.concat(chunks).toString('base64url');
+}
+
+// {IHDR, PLTE, rows (IDAT inflated)} of a PNG, each chunk checked against its CRC.
+export function readPng(bytes) {
+  assert.deepEqual([...bytes.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10]);
+  const chunks = {IDAT: []};
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('ascii', at + 4, at + 8);
+    const data = bytes.subarray(at + 8, at + 8 + length);
+    assert.equal(bytes.readUInt32BE(at + 8 + length), zlib.crc32(bytes.subarray(at + 4, at + 8 + length)), type);
+    if (type === 'IDAT') chunks.IDAT.push(data);
+    else chunks[type] = Buffer.from(data);
+    at += 12 + length;
+  }
+  assert.ok(chunks.IEND, 'no IEND');
+  return {IHDR: chunks.IHDR, PLTE: chunks.PLTE, rows: zlib.inflateSync(Buffer.concat(chunks.IDAT))};
 }
