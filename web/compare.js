@@ -82,15 +82,8 @@
     }
     return true;
   }
-  function onControl(target, e) {
-    if (e.key === 'Tab') return true;
-    if (!target || !target.closest) return false;
-    if (target.matches('input[type=number], input[type=text]')) return ['Pause', 'F9', 'F10', 'F11'].indexOf(e.key) < 0;
-    if (target.matches('input[type=range]')) return ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End'].indexOf(e.key) >= 0;
-    return !!target.closest('button, a, summary') && ['Enter', ' '].indexOf(e.key) >= 0;
-  }
   document.addEventListener('keydown', function(e) {
-    if (onControl(e.target, e)) return;
+    if (window.mode13Keys.controlKeeps(e.target, e)) return;
     if (key({key: e.key, code: e.code, ctrlKey: e.ctrlKey, altKey: e.altKey, metaKey: e.metaKey})) e.preventDefault();
   });
 

@@ -92,27 +92,8 @@
     return args;
   }
 
-  // --- Keys -----------------------------------------------------------------------------------
-  // As the window maps them: printable characters as themselves, Ctrl+letter 1..26, the
-  // editing keys plain or extended (0, scan code). F9/F10, F11 while paused, F12, Pause
-  // and Alt+Enter are the host's.
-  var EXTENDED = {
-    Home: 71, ArrowUp: 72, PageUp: 73, ArrowLeft: 75, ArrowRight: 77, End: 79, ArrowDown: 80,
-    PageDown: 81, Insert: 82, Delete: 83,
-    F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F11: 133,
-  };
-  var PLAIN = {Enter: 13, Escape: 27, Backspace: 8};
-
-  function codesFor(e) {
-    if (PLAIN[e.key] !== undefined) return [PLAIN[e.key]];
-    if (EXTENDED[e.key] !== undefined) return [0, EXTENDED[e.key]];
-    if (e.ctrlKey && !e.altKey && /^Key[A-Z]$/.test(e.code)) return [e.code.charCodeAt(3) - 64];
-    if (!e.ctrlKey && !e.altKey && !e.metaKey && e.key.length === 1) {
-      var c = e.key.charCodeAt(0);
-      if (c >= 32 && c <= 126) return [c];
-    }
-    return null;
-  }
+  // --- Keys: as the window maps them (web/keys.js) --------------------------------------------
+  var codesFor = window.mode13Keys.codesFor, controlKeeps = window.mode13Keys.controlKeeps;
 
   // A key for the program. After a seek it starts a new branch of the run from the frame
   // shown: the log from then on is the module's own, and the frames known end here.
@@ -130,25 +111,6 @@
     // The module holds the keys from its next yield until its next frame takes them.
     if (page.paused && page.held) page.waiting.push({frame: page.frame + 1, codes: codes.slice(), getch: false});
     stopTrial();  // the run goes another way: the trial starts again from it
-  }
-
-  // A control keeps only the keys that work it: Tab, Enter and Space on a button (or a
-  // link, a checkbox, a summary), the arrows, Home and End on the slider, and the typing
-  // keys in a field. Every other key is the program's or the page's own (Pause, F9, F10,
-  // F11, F12), whichever control was clicked last.
-  var KEEPS = {
-    button: ['Tab', 'Enter', ' '],
-    slider: ['Tab', 'ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'Home', 'End'],
-  };
-  var PAGE_KEYS = ['Pause', 'F9', 'F10', 'F11', 'F12'];
-  function controlKeeps(target, e) {
-    if (e.key === 'Tab') return true;
-    if (!target || !target.closest || target === canvas) return false;
-    if (target.matches('input[type=range]')) return KEEPS.slider.indexOf(e.key) >= 0;
-    if (target.matches('input:not([type=checkbox]):not([type=radio]):not([type=file]), textarea, select, [contenteditable]'))
-      return PAGE_KEYS.indexOf(e.key) < 0;
-    if (target.closest('button, input, a, summary, [tabindex]')) return KEEPS.button.indexOf(e.key) >= 0;
-    return false;
   }
 
   // A key as the page takes it (e: {key, code, ctrlKey, altKey, metaKey}): one of the
