@@ -45,14 +45,20 @@ std::string grouped(double v) {
 }
 
 std::string window_title(const TitleFigures& f) {
-    const std::string bytes =
-        f.video_written < 0 ? "" : ", " + grouped(static_cast<double>(f.video_written)) + " bytes to video memory";
-    const std::string pace = f.pace > 0 ? "at " + grouped(f.pace) + " (could run " +
-                                              (f.could > 0 ? grouped(f.could) : "?") + bytes + ")"
-                                        : "(unlimited" + bytes + ")";
-    std::string figures;
-    if (f.paused) figures = f.paused_at != 0 ? "paused at frame " + std::to_string(f.paused_at) + ", " + pace : "pausing";
-    else figures = grouped(f.shown) + " frames/s " + pace;
+    // A counted run's rate is the counted build's own (several times slower than the plain
+    // program's): its brackets say so before they give it.
+    const bool counted = f.video_written >= 0;
+    auto figures_with = [&](const std::string& bytes) {
+        const std::string pace = f.pace > 0 ? "at " + grouped(f.pace) + " (" + (counted ? "counted: " : "") +
+                                                  "could run " + (f.could > 0 ? grouped(f.could) : "?") + bytes + ")"
+                                            : std::string("(") + (counted ? "counted, " : "") + "unlimited" + bytes + ")";
+        if (!f.paused) return grouped(f.shown) + " frames/s " + pace;
+        return f.paused_at != 0 ? "paused at frame " + std::to_string(f.paused_at) + ", " + pace : std::string("pausing");
+    };
+    std::string figures = figures_with(
+        counted ? "; " + grouped(static_cast<double>(f.video_written)) + " bytes to video" : "");
+    // The frame's bytes give way where they would leave the name no room.
+    if (counted && length(figures) + 3 + 8 > kTitleMost) figures = figures_with("");
     const std::string dash = " - ";
     // The name gives way before the figures do.
     const std::size_t used = length(dash + figures);

@@ -259,10 +259,18 @@ TEST(WindowTitle, HoldsTheProgramThePaceAndThePausedFrameInEightyCharacters) {
     const Case cases[] = {
         {figures("shadeline1", 70.2, 70, 15700, false, 0, ""), "shadeline1 - 70 frames/s at 70 (could run 15,700)"},
         {figures("twirl", 1234567, 0, 0, false, 0, ""), "twirl - 1,234,567 frames/s (unlimited)"},
+        // A counted run: its could-run figure is the counted build's own, and says so.
         {counted(figures("fullpage", 70, 70, 9800, false, 0, ""), 64000),
-         "fullpage - 70 frames/s at 70 (could run 9,800, 64,000 bytes to video memory)"},
+         "fullpage - 70 frames/s at 70 (counted: could run 9,800; 64,000 bytes to video)"},
         {counted(figures("fullpage", 900, 0, 0, false, 0, ""), 0),
-         "fullpage - 900 frames/s (unlimited, 0 bytes to video memory)"},
+         "fullpage - 900 frames/s (counted, unlimited; 0 bytes to video)"},
+        // The frame's bytes give way before the name has no room, the counted build's rate never.
+        {counted(figures("twirl", 0, 70, 2000, true, 364, ""), 64000),
+         "twirl - paused at frame 364, at 70 (counted: could run 2,000)"},
+        {counted(figures("twirl", 0, 10000, 999999, true, (std::uint64_t{1} << 53) - 1, ""), 64000),
+         "twirl - paused at frame 9007199254740991, at 10,000 (counted: could run 999,999)"},
+        {counted(figures("shadeline1", 70, 70, 2000, false, 0, "the caption gives way"), 64000),
+         "shadeline1 - 70 frames/s at 70 (counted: could run 2,000; 64,000 bytes to video)"},
         {figures("twirl", 70, 70, 0, false, 0, ""), "twirl - 70 frames/s at 70 (could run ?)"},
         {figures("twirl", 0, 70, 9800, true, 364, ""), "twirl - paused at frame 364, at 70 (could run 9,800)"},
         {figures("twirl", 0, 70, 9800, true, 0, ""), "twirl - pausing"},

@@ -328,7 +328,7 @@ std::vector<std::string> key_lines(const std::string& path) {
 }
 
 // A counted run's title shows the bytes the current frame wrote to video memory beside the
-// could-run figure: fullpage's whole page, every frame.
+// could-run figure, which it says is the counted build's: fullpage's whole page, every frame.
 TEST(Window, ACountedRunsTitleShowsTheFramesBytes) {
     if (!MODE13_COUNTED_BUILT) GTEST_SKIP() << "this build makes no counted programs (MODE13_COUNTED is off)";
     XTools x;
@@ -340,8 +340,8 @@ TEST(Window, ACountedRunsTitleShowsTheFramesBytes) {
     std::string title;
     EXPECT_TRUE(wait_until(20, [&] {
         title = title_of(x, run.window);
-        return title.find(" frames/s at 70 (could run ") != std::string::npos &&
-               title.find(", 64,000 bytes to video memory)") != std::string::npos;
+        return title.find(" frames/s at 70 (counted: could run ") != std::string::npos &&
+               title.find("; 64,000 bytes to video)") != std::string::npos;
     })) << title;
     ASSERT_EQ(testsupport::run(x.xdotool, {"key", "space"}).status, 0);
     EXPECT_EQ(run.program.wait(10), 0);
