@@ -27,6 +27,9 @@ set(MODE13_COUNTED_FLAGS
 set(MODE13_COUNTED_LIBRARY_FLAGS -finstrument-functions
   "SHELL:-include ${PROJECT_SOURCE_DIR}/platform/counted/library_calls.h")
 
+# The names clang is found by where the build's compiler is another (here and for a program
+# on the installed kit).
+set(MODE13_COUNTED_CLANG_NAMES clang++ clang++-16 clang++-15 clang++-14)
 set(MODE13_COUNTED_LAUNCHER "")
 if(MODE13_WEB)
   set(MODE13_COUNTED_DEFAULT ON)
@@ -35,7 +38,7 @@ elseif(MODE13_SANITIZE OR MODE13_TSAN OR MODE13_FUZZ)
 elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   set(MODE13_COUNTED_DEFAULT ON)
 else()
-  find_program(MODE13_COUNTED_CLANG NAMES clang++ clang++-16 clang++-15 clang++-14)
+  find_program(MODE13_COUNTED_CLANG NAMES ${MODE13_COUNTED_CLANG_NAMES})
   if(MODE13_COUNTED_CLANG)
     set(MODE13_COUNTED_DEFAULT ON)
     set(MODE13_COUNTED_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/counted-compile ${MODE13_COUNTED_CLANG})
@@ -148,4 +151,43 @@ function(mode13_counted_programs)
     endif()
     add_dependencies(${name} ${name}-counted)
   endforeach()
+endfunction()
+
+# `cmake --install`, for mode13_add_program's NAME-counted beside a program on the installed
+# kit (cmake/mode13Program.cmake): the libraries' counted copies (mode13::krogfx_counted, ...,
+# lib/libmode13-NAME-counted.a), the hooks (mode13::counting_hooks), the header included first
+# in each counted file and the compiler launcher in package_dir/files, and package_dir/
+# mode13Counted.cmake, which says whether the kit has them and with which flags to compile.
+function(mode13_counted_kit_install package_dir)
+  set(file ${CMAKE_BINARY_DIR}/package/mode13Counted.cmake)
+  if(NOT MODE13_COUNTED OR MODE13_WEB)
+    file(WRITE ${file}
+         "# This kit was built without its counted libraries (no clang, or a sanitizer build):\n"
+         "# its programs get no counted build.\n"
+         "set(MODE13_KIT_COUNTED OFF)\n")
+    install(FILES ${file} DESTINATION ${package_dir})
+    return()
+  endif()
+  set(targets mode13_counting_hooks)
+  set_target_properties(mode13_counting_hooks PROPERTIES EXPORT_NAME counting_hooks)
+  foreach(l ${MODE13_COUNTED_LIBRARIES})
+    _mode13_counted_copy(${l} LIBRARY)
+    set_target_properties(${l}_counted PROPERTIES EXPORT_NAME ${l}_counted OUTPUT_NAME mode13-${l}-counted)
+    list(APPEND targets ${l}_counted)
+  endforeach()
+  install(TARGETS ${targets} EXPORT mode13Targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          OBJECTS DESTINATION ${CMAKE_INSTALL_LIBDIR}/mode13-counting-hooks)
+  install(FILES ${PROJECT_SOURCE_DIR}/platform/counted/counted_calls.h DESTINATION ${package_dir}/files)
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/cmake/counted-compile DESTINATION ${package_dir}/files)
+  # The flags of the program's own code, naming the installed header.
+  string(REPLACE "${PROJECT_SOURCE_DIR}/platform/counted/" "\${CMAKE_CURRENT_LIST_DIR}/files/" flags
+         "${MODE13_COUNTED_FLAGS}")
+  file(WRITE ${file}
+       "# The kit's counted libraries (cmake/mode13Program.cmake builds NAME-counted on them).\n"
+       "set(MODE13_KIT_COUNTED ON)\n"
+       "set(MODE13_KIT_COUNTED_FLAGS \"${flags}\")\n"
+       "set(MODE13_KIT_COUNTED_LIBRARIES ${MODE13_COUNTED_LIBRARIES})\n"
+       "set(MODE13_KIT_COUNTED_CLANG_NAMES ${MODE13_COUNTED_CLANG_NAMES})\n"
+       "set(MODE13_KIT_COUNTED_LAUNCHER \"\${CMAKE_CURRENT_LIST_DIR}/files/counted-compile\")\n")
+  install(FILES ${file} DESTINATION ${package_dir})
 endfunction()

@@ -111,6 +111,7 @@ function(mode13_kit_install)
     set_target_properties(${target} PROPERTIES INTERFACE_LINK_OPTIONS "${rewritten}")
   endforeach()
   install(TARGETS ${targets} EXPORT mode13Targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  mode13_counted_kit_install(${package_dir})
   install(EXPORT mode13Targets NAMESPACE mode13:: DESTINATION ${package_dir})
   # Where the host installs the window module (the web build has none).
   get_directory_property(MODE13_WINDOW_INSTALL_DIR DIRECTORY ${PROJECT_SOURCE_DIR}/host

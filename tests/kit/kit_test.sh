@@ -2,7 +2,8 @@
 # kit_test.sh CMAKE BUILD_DIR CXX "FLAGS": installs the build into a fresh prefix and moves
 # it, then builds a copy of examples/palettecycle outside the tree against it, once with
 # find_package(mode13) and once with pkg-config, and runs both from an unrelated directory:
-# their dumps must be the build's own palettecycle's; under Xvfb it also opens its window. FLAGS: the compiler and linker flags
+# their dumps must be the build's own palettecycle's, and so must the counts of the CMake
+# build's palettecycle-counted; under Xvfb it also opens its window. FLAGS: the compiler and linker flags
 # the build's libraries need of a program (a sanitizer's).
 set -eu
 cmake=$1; build=$2; cxx=$3; flags=$4
@@ -40,6 +41,24 @@ for exe in "$tmp/cmake-build/palettecycle" "$tmp/pkg-config-build"; do
   (cd "$tmp/elsewhere" && "$exe" --headless --keys 100 --dump "$tmp/got.bin") || { echo "$exe failed"; exit 1; }
   cmp "$tmp/want.bin" "$tmp/got.bin" || { echo "$exe drew something else than the build's palettecycle"; exit 1; }
 done
+# Its counted build, made beside it from the kit's counted libraries, counts what the tree's
+# counted palettecycle counts, frame by frame; a kit without them (a sanitizer build) says at
+# configure time that there is none, and --counts says so in one line.
+if [ -x "$build/bin/palettecycle-counted" ]; then
+  [ -x "$tmp/cmake-build/palettecycle-counted" ] || { echo "no palettecycle-counted beside the kit's palettecycle"; exit 1; }
+  "$build/bin/palettecycle" --headless --keys 50:Down,100 --record-counts "$tmp/want.csv"
+  (cd "$tmp/elsewhere" && "$tmp/cmake-build/palettecycle" --headless --keys 50:Down,100 --record-counts "$tmp/got.csv") ||
+    { echo "the kit's palettecycle failed to count"; exit 1; }
+  cmp "$tmp/want.csv" "$tmp/got.csv" || { echo "the kit's palettecycle counted otherwise than the build's"; exit 1; }
+else
+  grep -q "no counted builds of the programs" "$tmp/configure.log" ||
+    { echo "configuring on a kit without counted libraries does not say so"; exit 1; }
+  if (cd "$tmp/elsewhere" && "$tmp/cmake-build/palettecycle" --headless --keys 5 --counts 2>"$tmp/counts.err"); then
+    echo "--counts ran without a counted build"; exit 1
+  fi
+  [ "$(wc -l <"$tmp/counts.err")" -eq 1 ] && grep -q "no counted build" "$tmp/counts.err" ||
+    { echo "--counts without a counted build: $(cat "$tmp/counts.err")"; exit 1; }
+fi
 # It reads the arrow keys by the machine's named scan codes: Down (0, 80) at frame 50 turns
 # the flow inwards, so the last frame's palette is not the plain run's.
 (cd "$tmp/elsewhere" && "$tmp/cmake-build/palettecycle" --headless --keys 50:Down,100 --dump "$tmp/down.bin") ||
