@@ -766,6 +766,12 @@
     n = Math.max(1, Math.floor(Number(n)) || 1);
     var text = currentLog();
     if (!text) return Promise.resolve(null);
+    var why = beyondLog(text, n);
+    if (why && !/past the end/.test(why)) {
+      // Further past the last key than a replay waits: the module would refuse it.
+      setStatus('frame ' + n + ' ' + why, true);
+      return Promise.resolve(null);
+    }
     var back = fromSnapshot(n, text);
     if (back) return back;
     if (!page.ended) page.paused = true;
@@ -783,6 +789,17 @@
       tell('seeked');
       return frame;
     });
+  }
+
+  // Why a log cannot be gone to frame n in (as --at N refuses it), in the page's terms
+  // (the page has no --max-gap), or null.
+  function beyondLog(text, n) {
+    try {
+      var why = keylink.atRefusal(text, n);
+      return why && why.replace(/ \(--max-gap raises the bound\)$/, '');
+    } catch (e) {
+      return null;  // a log the module refuses in its own words
+    }
   }
 
   // --- Snapshots: going back at once -------------------------------------------------------------
@@ -1077,11 +1094,17 @@
       // A link to a finished run (at its end, or with no frame) opens at its end.
       else if (!got.at) start({replay: got.text, what: 'the link', base: got.text});
       else {
-        var end = keylink.parseLog(got.text).end;
-        if (end !== null && got.at >= end) start({replay: got.text, what: 'the link', target: end, stopAt: end, through: true, base: got.text});
+        var log = null;
+        try {
+          log = keylink.parseLog(got.text);
+        } catch (e) { /* the module refuses it in its own words */ }
+        var why = log && beyondLog(got.text, got.at);
+        if (why && !(log.end !== null && got.at > log.end)) throw new Error('the link\'s frame (at=' + got.at + ') ' + why);
+        if (log && log.end !== null && got.at >= log.end)
+          start({replay: got.text, what: 'the link', target: log.end, stopAt: log.end, through: true, base: got.text});
         else start({replay: got.text, what: 'the link', target: got.at, base: got.text});
       }
-    }, function(e) {
+    }).catch(function(e) {
       setStatus(e.message, true);
       api.finished = Promise.resolve({status: 2, dump: null});
       settleFirst(api.finished);

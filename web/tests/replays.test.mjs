@@ -340,3 +340,26 @@ test('a link\'s first long seek can be cancelled: it stops at a frame it passed,
     await page.close();
   }
 });
+
+test('a frame further past the last key than a replay waits is refused in one line: a link\'s and a seek\'s', async () => {
+  const page = await open(`play.html?program=twirl#at=99999999&clock=${CLOCK}&log=`);
+  try {
+    await page.waitForFunction(() => /^the link/.test(document.getElementById('status').textContent), null,
+        {timeout: DEADLINE});
+    assert.equal(await page.textContent('#status'),
+        'the link\'s frame (at=99999999) lies more than 100000 frames after the start, longer than a replay waits');
+    assert.equal((await finished(page)).status, 2);
+  } finally {
+    await page.close();
+  }
+  const other = await open('play.html?program=twirl');
+  try {
+    await hook(other, 'pause');
+    assert.equal(await hook(other, 'seek', 99999999), null);
+    assert.equal(await other.textContent('#status'),
+        'frame 99999999 lies more than 100000 frames after the start, longer than a replay waits');
+    assert.ok(await other.isHidden('#seek-cancel'));
+  } finally {
+    await other.close();
+  }
+});
