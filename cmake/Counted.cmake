@@ -160,7 +160,7 @@ endfunction()
 # mode13Counted.cmake, which says whether the kit has them and with which flags to compile.
 function(mode13_counted_kit_install package_dir)
   set(file ${CMAKE_BINARY_DIR}/package/mode13Counted.cmake)
-  if(NOT MODE13_COUNTED OR MODE13_WEB)
+  if(NOT MODE13_COUNTED)
     file(WRITE ${file}
          "# This kit was built without its counted libraries (no clang, or a sanitizer build):\n"
          "# its programs get no counted build.\n"

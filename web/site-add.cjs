@@ -2,8 +2,8 @@
 // Adds a program of one's own to a built or installed site, beside the ten:
 //   mode13-site-add SITE BUILD/NAME.js --summary TEXT [--watch TEXT] [--how TEXT]
 //                   [--keys TEXT] [--pace N] [--reads FILE]... [--preview-frames N]
-// NAME.js and NAME.wasm (the browser kit's build of the program, mode13_add_program) are
-// copied into SITE, its row goes into SITE/programs.json (the index, the player and the
+// NAME.js and NAME.wasm (the browser kit's build of the program, mode13_add_program), and
+// NAME-counted.js and .wasm where they are beside them (its counted build), are copied into SITE, its row goes into SITE/programs.json (the index, the player and the
 // compare page take their programs from there), its preview (its frame N, 70 unless
 // --preview-frames says, of a headless run of the module under node, with no key) into
 // SITE/previews, and the offline worker is told of the new files. Adding it again replaces
@@ -139,11 +139,21 @@ async function add(o) {
 
     // Made beside their places, then renamed over them: the modules and the preview first,
     // the row that names them after, the worker last.
-    const put = [[path.join(site, `${name}.wasm`), fs.readFileSync(wasm)], [path.join(site, `${name}.js`), js],
-      [path.join(site, 'previews', `${name}.png`), png], [registryFile, text]];
+    const put = [[path.join(site, `${name}.wasm`), fs.readFileSync(wasm)], [path.join(site, `${name}.js`), js]];
+    // Its counted build goes with it; one left from an earlier build of it without one goes.
+    const counted = [`${name}-counted.js`, `${name}-counted.wasm`];
+    const countedHere = counted.map((f) => path.join(path.dirname(o.module), f));
+    const stale = [];
+    if (countedHere.every((f) => fs.statSync(f, {throwIfNoEntry: false})?.isFile())) {
+      counted.forEach((f, i) => put.push([path.join(site, f), fs.readFileSync(countedHere[i])]));
+    } else if (old) {
+      stale.push(...counted.map((f) => path.join(site, f)));
+    }
+    put.push([path.join(site, 'previews', `${name}.png`), png], [registryFile, text]);
     fs.mkdirSync(path.join(site, 'previews'), {recursive: true});
     for (const [file, bytes] of put) fs.writeFileSync(`${file}.adding`, bytes);
     for (const [file] of put) fs.renameSync(`${file}.adding`, file);
+    for (const file of stale) fs.rmSync(file, {force: true});
     const worker = path.join(site, 'sw.js');
     if (fs.existsSync(worker)) {
       const files = siteFiles(site).filter((f) => f !== 'sw.js');

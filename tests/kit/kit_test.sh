@@ -3,8 +3,8 @@
 # it, then builds a copy of examples/palettecycle outside the tree against it, once with
 # find_package(mode13) and once with pkg-config, and runs both from an unrelated directory:
 # their dumps must be the build's own palettecycle's, and so must the counts of the CMake
-# build's palettecycle-counted; under Xvfb it also opens its window. FLAGS: the compiler and linker flags
-# the build's libraries need of a program (a sanitizer's).
+# build's palettecycle-counted; under Xvfb it also opens its window. FLAGS: the compiler and
+# linker flags the build's libraries need of a program (a sanitizer's).
 set -eu
 cmake=$1; build=$2; cxx=$3; flags=$4
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)

@@ -2,9 +2,9 @@
 # web_kit_test.sh NATIVE_BUILD WEB_BUILD: installs the browser build into a fresh prefix (the
 # site and the kit built for the browser), builds a copy of examples/palettecycle outside the
 # tree against it with emcmake, and runs the module under node from an unrelated directory:
-# its dump must be the native build's palettecycle's. Then a program that gives up in the
-# middle of its run (tests/kit/giveup), built the same way: headless and on a stand-in page
-# (after yields), its own message and status.
+# its dump must be the native build's palettecycle's, and its counted module's counts too.
+# Then a program that gives up in the middle of its run (tests/kit/giveup), built the same
+# way: headless and on a stand-in page (after yields), its own message and status.
 set -eu
 native=$(cd "$1" && pwd); web=$(cd "$2" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,6 +24,13 @@ mkdir "$tmp/elsewhere"
 (cd "$tmp/elsewhere" && node "$tmp/build/palettecycle.js" --headless --keys 100 --dump "$tmp/got.bin") ||
   { echo "the out-of-tree palettecycle.js failed under node"; exit 1; }
 cmp "$tmp/want.bin" "$tmp/got.bin" || { echo "the out-of-tree palettecycle.js drew something else"; exit 1; }
+# Its counted module, made beside it (palettecycle-counted.js, which palettecycle.js hands a
+# counted run to), counts what the native build's counted palettecycle counts.
+[ -f "$tmp/build/palettecycle-counted.js" ] || { echo "no palettecycle-counted.js beside the kit's palettecycle.js"; exit 1; }
+"$native/bin/palettecycle" --headless --keys 50:Down,100 --record-counts "$tmp/want.csv"
+(cd "$tmp/elsewhere" && node "$tmp/build/palettecycle.js" --headless --keys 50:Down,100 --record-counts "$tmp/got.csv") ||
+  { echo "the out-of-tree palettecycle.js failed to count"; exit 1; }
+cmp "$tmp/want.csv" "$tmp/got.csv" || { echo "the out-of-tree palettecycle.js counted otherwise than the native build"; exit 1; }
 
 cp -R "$source_dir/tests/kit/giveup" "$tmp/giveup-src"
 emcmake cmake -S "$tmp/giveup-src" -B "$tmp/giveup" -DCMAKE_FIND_ROOT_PATH="$tmp/prefix" -DCMAKE_BUILD_TYPE=Release \

@@ -1,8 +1,8 @@
 // A program of one's own on an installed site, in headless Chromium: a mover (a rectangle
 // the arrow keys move, Escape ends it), written here and built outside the tree on the
 // installed browser kit, is added with mode13-site-add; the index lists it with its
-// preview, the player plays it to the frames the module draws under node, and a compare
-// page takes it. What mode13-site-add refuses leaves the site as it was.
+// preview, the player plays it to the frames the module draws under node, counts its work
+// with the counted build the kit made beside it, and a compare page takes it. What mode13-site-add refuses leaves the site as it was.
 import assert from 'node:assert/strict';
 import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -123,6 +123,7 @@ test('a program of one\'s own, added to an installed site, is listed, played and
   assert.equal(row.summary, SUMMARY);
   assert.equal(registry.programs.length, JSON.parse(fs.readFileSync(path.join(site, 'programs.json'), 'utf8')).programs.length + 1);
   assert.match(fs.readFileSync(path.join(ownSite, 'sw.js'), 'utf8'), /'mover\.wasm'/, 'the offline worker keeps it');
+  assert.match(fs.readFileSync(path.join(ownSite, 'sw.js'), 'utf8'), /'mover-counted\.wasm'/, 'and its counted build');
   // Added again (a new build of it): replaced, not listed twice.
   assert.equal(siteAdd([ownSite, module, '--summary', SUMMARY]).status, 0);
   assert.equal(JSON.parse(fs.readFileSync(path.join(ownSite, 'programs.json'), 'utf8')).programs
@@ -162,6 +163,17 @@ test('a program of one\'s own, added to an installed site, is listed, played and
     assert.deepEqual(play.errors, []);
   } finally {
     await play.close();
+  }
+
+  // Its counted build, made by the kit beside it and added with it, counts what it draws: the
+  // whole screen and the rectangle, every frame.
+  const counting = await open(browser.context, `${base}play.html?program=mover&counts=1&clock=1000000000`);
+  try {
+    await counting.waitForFunction(() => (window.mode13.counts()?.frame ?? 0) > 2, null, {timeout: DEADLINE});
+    assert.equal((await counting.evaluate(() => window.mode13.counts())).video_written, 64000 + 20 * 20);
+    assert.deepEqual(counting.errors, []);
+  } finally {
+    await counting.close();
   }
 
   const compare = await open(browser.context, `${base}compare.html?programs=mover,flatpoly&keys=40`);
