@@ -12,15 +12,20 @@
 # build's compiler is another); without clang there is none, and --counts says so.
 # mode13_async_list(NAME HEAD FILE FUNCTION...): links the browser module NAME with only the
 # path to the page's yield instrumented: the host's (the list in HEAD) and the program's own
-# functions, written together to FILE (rewritten only when they change).
+# functions, written together to FILE (rewritten only when they change). The list holds for
+# an optimised build, where the standard library's small wrappers on that path are inlined;
+# a build without optimisation (no CMAKE_BUILD_TYPE, or Debug) calls them, so there every
+# function is instrumented instead: slower, but it plays on the page.
 function(mode13_async_list name head file)
   file(READ ${head} list)
   foreach(f ${ARGN})
     string(APPEND list "${f}\n")
   endforeach()
   file(GENERATE OUTPUT ${file} CONTENT "${list}")
-  target_link_options(${name} PRIVATE -sASYNCIFY_ONLY=@${file})
-  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${file})
+  if(CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel|RelWithDebInfo)$")
+    target_link_options(${name} PRIVATE -sASYNCIFY_ONLY=@${file})
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${file})
+  endif()
 endfunction()
 
 # The installed kit's counted builds: clang in place of another compiler, or none.

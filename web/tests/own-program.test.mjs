@@ -68,8 +68,10 @@ before(async () => {
   fs.mkdirSync(path.join(here, 'src'));
   fs.writeFileSync(path.join(here, 'src/mover.cpp'), SOURCE);
   fs.writeFileSync(path.join(here, 'src/CMakeLists.txt'), LISTS);
+  // Configured as the README says, with no build type (the ten are built for release): an
+  // unoptimised module must play on the page too.
   execFileSync('emcmake', ['cmake', '-S', path.join(here, 'src'), '-B', path.join(here, 'build'),
-    `-DCMAKE_FIND_ROOT_PATH=${prefix}`, '-DCMAKE_BUILD_TYPE=Release'], {stdio: 'ignore'});
+    `-DCMAKE_FIND_ROOT_PATH=${prefix}`], {stdio: 'ignore'});
   execFileSync('cmake', ['--build', path.join(here, 'build')], {stdio: 'ignore'});
   server = await serve(ownSite, {port: 0});
   base = `http://127.0.0.1:${server.address().port}/`;
