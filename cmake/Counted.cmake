@@ -177,6 +177,9 @@ function(mode13_counted_kit_install package_dir)
   endforeach()
   install(TARGETS ${targets} EXPORT mode13Targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
           OBJECTS DESTINATION ${CMAKE_INSTALL_LIBDIR}/mode13-counting-hooks)
+  # The hooks once more as one file, for pkg-config's flags.
+  install(FILES $<TARGET_OBJECTS:mode13_counting_hooks> DESTINATION ${CMAKE_INSTALL_LIBDIR}
+          RENAME mode13-counting-hooks.o)
   install(FILES ${PROJECT_SOURCE_DIR}/platform/counted/counted_calls.h DESTINATION ${package_dir}/files)
   install(PROGRAMS ${PROJECT_SOURCE_DIR}/cmake/counted-compile DESTINATION ${package_dir}/files)
   # The flags of the program's own code, naming the installed header.
@@ -190,4 +193,25 @@ function(mode13_counted_kit_install package_dir)
        "set(MODE13_KIT_COUNTED_CLANG_NAMES ${MODE13_COUNTED_CLANG_NAMES})\n"
        "set(MODE13_KIT_COUNTED_LAUNCHER \"\${CMAKE_CURRENT_LIST_DIR}/files/counted-compile\")\n")
   install(FILES ${file} DESTINATION ${package_dir})
+endfunction()
+
+# The pkg-config rows of the counted build (NAME|what|Requires|Libs|Cflags, as
+# mode13_kit_install writes them), in out: mode13-counted, the flags and hooks of a
+# program's own code, and mode13-NAME-counted for each drawing library. None without them.
+function(mode13_counted_pkg_config_rows out package_dir)
+  set(rows)
+  if(MODE13_COUNTED AND NOT MODE13_WEB)
+    string(REPLACE "${PROJECT_SOURCE_DIR}/platform/counted/" "\${prefix}/${package_dir}/files/" flags
+           "${MODE13_COUNTED_FLAGS}")
+    string(REPLACE "SHELL:" "" flags "${flags}")
+    list(JOIN flags " " flags)
+    list(APPEND rows "mode13-counted|the counted build of a program (compile it with clang)||\${libdir}/mode13-counting-hooks.o|${flags}")
+    set(requires_krogfx "mode13-pc")
+    set(requires_tline "mode13-krogfx-counted")
+    set(requires_kro "mode13-pc")
+    foreach(l ${MODE13_COUNTED_LIBRARIES})
+      list(APPEND rows "mode13-${l}-counted|the counted copy of mode13-${l}|${requires_${l}}|-lmode13-${l}-counted")
+    endforeach()
+  endif()
+  set(${out} "${rows}" PARENT_SCOPE)
 endfunction()

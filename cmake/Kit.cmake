@@ -127,8 +127,8 @@ function(mode13_kit_install)
   install(FILES ${CMAKE_BINARY_DIR}/package/mode13Config.cmake ${CMAKE_BINARY_DIR}/package/mode13ConfigVersion.cmake
                 ${PROJECT_SOURCE_DIR}/cmake/mode13Program.cmake DESTINATION ${package_dir})
 
-  # pkg-config: NAME|what it is|Requires|Libs. The libraries are static: each names what
-  # it needs to link.
+  # pkg-config: NAME|what it is|Requires|Libs[|more Cflags]. The libraries are static: each
+  # names what it needs to link.
   if(MODE13_WEB)
     set(host_libs "-lmode13-host-web -lmode13-host-core -lmode13-output")
     set(host_requires "mode13-pc")
@@ -145,6 +145,10 @@ function(mode13_kit_install)
     "mode13-tline|the texture mapper|mode13-krogfx|-lmode13-tline"
     "mode13-kro|the sprite toolkit|mode13-pc|-lmode13-kro"
     "mode13-host|the host around a program (host::run)|${host_requires}|${host_libs}")
+  # The counted build of a program (NAME-counted, compiled with clang): the libraries'
+  # counted copies and the flags and hooks of its own code (cmake/Counted.cmake).
+  mode13_counted_pkg_config_rows(counted_rows ${package_dir})
+  list(APPEND files ${counted_rows})
   file(RELATIVE_PATH up /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
   string(REGEX REPLACE "/$" "" up "${up}")
   foreach(f ${files})
@@ -153,6 +157,12 @@ function(mode13_kit_install)
     list(GET f 1 what)
     list(GET f 2 requires)
     list(GET f 3 libs)
+    set(cflags "")
+    list(LENGTH f fields)
+    if(fields GREATER 4)
+      list(GET f 4 cflags)
+      string(PREPEND cflags " ")
+    endif()
     set(window_line "")
     if(name STREQUAL "mode13-host" AND NOT MODE13_WEB)
       if(IS_ABSOLUTE "${MODE13_WINDOW_INSTALL_DIR}")
@@ -174,7 +184,7 @@ function(mode13_kit_install)
          "Description: mode13: ${what}\n"
          "Version: ${PROJECT_VERSION}\n"
          "Requires: ${requires}\n"
-         "Cflags: -I\${includedir} -std=c++20\n"
+         "Cflags: -I\${includedir} -std=c++20${cflags}\n"
          "Libs: -L\${libdir} ${libs}\n")
     install(FILES ${CMAKE_BINARY_DIR}/package/${name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
   endforeach()

@@ -1,12 +1,13 @@
 #!/bin/sh
-# kit_test.sh CMAKE BUILD_DIR CXX "FLAGS": installs the build into a fresh prefix and moves
+# kit_test.sh CMAKE BUILD_DIR CXX "FLAGS" [COUNTED_CXX]: installs the build into a fresh prefix and moves
 # it, then builds a copy of examples/palettecycle outside the tree against it, once with
 # find_package(mode13) and once with pkg-config, and runs both from an unrelated directory:
 # their dumps must be the build's own palettecycle's, and so must the counts of the CMake
-# build's palettecycle-counted; under Xvfb it also opens its window. FLAGS: the compiler and
-# linker flags the build's libraries need of a program (a sanitizer's).
+# build's palettecycle-counted and of the pkg-config build's, compiled by COUNTED_CXX (the
+# build's clang); under Xvfb it also opens its window. FLAGS: the compiler and linker flags
+# the build's libraries need of a program (a sanitizer's).
 set -eu
-cmake=$1; build=$2; cxx=$3; flags=$4
+cmake=$1; build=$2; cxx=$3; flags=$4; counted_cxx=${5:-}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -50,6 +51,15 @@ if [ -x "$build/bin/palettecycle-counted" ]; then
   (cd "$tmp/elsewhere" && "$tmp/cmake-build/palettecycle" --headless --keys 50:Down,100 --record-counts "$tmp/got.csv") ||
     { echo "the kit's palettecycle failed to count"; exit 1; }
   cmp "$tmp/want.csv" "$tmp/got.csv" || { echo "the kit's palettecycle counted otherwise than the build's"; exit 1; }
+  # With pkg-config's flags: its counted build beside it, compiled with clang, counts the same.
+  [ -n "$counted_cxx" ] || { echo "a counted build but no clang named for it"; exit 1; }
+  # shellcheck disable=SC2046
+  "$counted_cxx" "$tmp/src/palettecycle.cpp" -o "$tmp/pkg-config-build-counted" \
+    $(PKG_CONFIG_PATH=$PKG_CONFIG_PATH pkg-config --cflags --libs mode13-counted mode13-krogfx-counted mode13-host) ||
+    { echo "palettecycle's counted build does not build with pkg-config's flags"; exit 1; }
+  (cd "$tmp/elsewhere" && "$tmp/pkg-config-build" --headless --keys 50:Down,100 --record-counts "$tmp/got.csv") ||
+    { echo "the pkg-config palettecycle failed to count"; exit 1; }
+  cmp "$tmp/want.csv" "$tmp/got.csv" || { echo "the pkg-config palettecycle counted otherwise than the build's"; exit 1; }
 else
   grep -q "no counted builds of the programs" "$tmp/configure.log" ||
     { echo "configuring on a kit without counted libraries does not say so"; exit 1; }
