@@ -11,7 +11,17 @@
     if (text) e.textContent = text;
     return e;
   }
-  fetch('programs.json').then(function(r) { return r.json(); }).then(function(registry) {
+  // A list that cannot be had is said in one line at the top; opened from disk, the line
+  // that offline.js puts there says why already.
+  function failed(why) {
+    if (location.protocol === 'file:') return;
+    var p = element('p', {id: 'unlisted', class: 'error'}, 'The list of programs could not be loaded (' + why + '): reload the page.');
+    document.body.insertBefore(p, document.body.firstChild);
+  }
+  fetch('programs.json').then(function(r) {
+    if (!r.ok) throw new Error('programs.json answered ' + r.status);
+    return r.json();
+  }).then(function(registry) {
     registry.programs.forEach(function(p) {
       var a = element('a', {href: 'play.html?program=' + encodeURIComponent(p.name)});
       a.appendChild(element('img', {src: 'previews/' + p.name + '.png', alt: p.name + ': ' + p.summary,
@@ -28,5 +38,5 @@
       li.appendChild(document.createTextNode(' \u2014 ' + g.why));
       $('groups').appendChild(li);
     });
-  });
+  }).catch(function(e) { failed(String(e && e.message || e)); });
 })();

@@ -8,6 +8,7 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {test} from 'node:test';
 
+import {serve} from '../serve.mjs';
 import {finished, open, siteForTests} from './browser.mjs';
 import {CLOCK, nativeBin, nativeData, site, tmp} from './support.mjs';
 
@@ -115,11 +116,28 @@ test('every page carries the site\'s policy; the site runs under it, and nothing
   }
 });
 
+test('served without its list of programs, the index says so in one line', async () => {
+  const server = await serve(site, {port: 0, hide: new Set(['programs.json'])});
+  const index = await open(browser.context, `http://127.0.0.1:${server.address().port}/index.html`);
+  try {
+    assert.match(await index.textContent('#unlisted', {timeout: DEADLINE}),
+        /^The list of programs could not be loaded \(programs\.json answered 404\): reload the page\.$/);
+    assert.deepEqual(index.errors, []);
+  } finally {
+    await index.close();
+    server.close();
+  }
+});
+
 test('opened from disk, the index and the gallery say in one line that the site must be served; the pictures show', async () => {
   const index = await open(browser.context, `file://${site}/index.html`);
   try {
     const line = await index.textContent('#served');
     assert.match(line, /^Opened from disk, [^\n]* the site must be served\. Run scripts\/web [^\n]*$/);
+    // Its list, which it cannot fetch, adds nothing to that line: no second line, no error.
+    await index.waitForLoadState('networkidle', {timeout: DEADLINE});
+    assert.deepEqual(index.errors, []);
+    assert.equal(await index.locator('.error').count(), 1);
   } finally {
     await index.close();
   }
