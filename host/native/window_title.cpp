@@ -56,9 +56,9 @@ std::string window_title(const TitleFigures& f) {
         return f.paused_at != 0 ? "paused at frame " + std::to_string(f.paused_at) + ", " + pace : std::string("pausing");
     };
     std::string figures = figures_with(
-        counted ? "; " + grouped(static_cast<double>(f.video_written)) + " bytes to video" : "");
-    // The frame's bytes give way where they would leave the name no room.
-    if (counted && length(figures) + 3 + 8 > kTitleMost) figures = figures_with("");
+        counted ? "; " + grouped(static_cast<double>(f.video_written)) + " B to video" : "");
+    // The frame's bytes give way where the name would not be whole beside them.
+    if (counted && length(f.name) + 3 + length(figures) > kTitleMost) figures = figures_with("");
     const std::string dash = " - ";
     // The name gives way before the figures do.
     const std::size_t used = length(dash + figures);

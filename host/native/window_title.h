@@ -23,9 +23,9 @@ struct TitleFigures {
 };
 
 // "shadeline1 - 70 frames/s at 70 (could run 15,700)", "twirl - 1,200 frames/s (unlimited)"
-// (a counted run's brackets: "(counted: could run 2,000; 64,000 bytes to video)", the
-// counted build's own rate and the bytes the frame wrote to video memory, or
-// "(counted, unlimited; 64,000 bytes to video)"),
+// (a counted run's brackets: "(counted: could run 2,000; 64,000 B to video)", the counted
+// build's own rate and the bytes the frame wrote to video memory, which give way where the
+// name would not be whole beside them, or "(counted, unlimited; 64,000 B to video)"),
 // "twirl - paused at frame 364, at 70 (could run 9,800)" or "twirl - pausing", then
 // " - " and as much of the caption as fits (cut at a word, with "..."). At most kTitleMost
 // code points: a name too long for that is cut too.

@@ -341,7 +341,7 @@ TEST(Window, ACountedRunsTitleShowsTheFramesBytes) {
     EXPECT_TRUE(wait_until(20, [&] {
         title = title_of(x, run.window);
         return title.find(" frames/s at 70 (counted: could run ") != std::string::npos &&
-               title.find("; 64,000 bytes to video)") != std::string::npos;
+               title.find("; 64,000 B to video)") != std::string::npos;
     })) << title;
     ASSERT_EQ(testsupport::run(x.xdotool, {"key", "space"}).status, 0);
     EXPECT_EQ(run.program.wait(10), 0);
