@@ -25,9 +25,16 @@ function refuse(res, status) {
 // answer 404. Only the site's regular files are served: each path is resolved to its real
 // path (links followed), and anything that lies outside the site's folder, or is not a
 // regular file (a folder, a FIFO, a device), answers 404. Files are streamed, BUFFER bytes
-// at a time as the connection takes them. Resolves to the listening server.
+// at a time as the connection takes them. Resolves to the listening server; rejects when
+// dir is not a folder or the address cannot be had.
 export function serve(dir, {port = 8000, host = '127.0.0.1', hide = new Set()} = {}) {
-  const root = fs.realpathSync(path.resolve(dir));
+  let root;
+  try {
+    root = fs.realpathSync(path.resolve(dir));
+  } catch {
+    return Promise.reject(new Error(`there is no folder ${dir}`));
+  }
+  if (!fs.statSync(root).isDirectory()) return Promise.reject(new Error(`${dir} is not a folder`));
   const within = root.endsWith(path.sep) ? root : root + path.sep;
   const server = http.createServer((req, res) => {
     let rel;

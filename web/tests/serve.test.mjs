@@ -106,4 +106,11 @@ test('the server refuses a command line it cannot follow', () => {
     assert.equal(r.status, 2, args.join(' '));
     assert.match(r.stderr, /^usage: /);
   }
+  // A folder it cannot serve: one line, no stack.
+  const file = path.join(dir, 'site', 'index.html');
+  for (const [where, said] of [[path.join(dir, 'missing'), /^serve: there is no folder .*missing\n$/], [file, /^serve: .*index\.html is not a folder\n$/]]) {
+    const r = spawnSync(process.execPath, [script, where, '--port', '0'], {encoding: 'utf8', timeout: DEADLINE});
+    assert.equal(r.status, 1, where);
+    assert.match(r.stderr, said);
+  }
 });
