@@ -1,0 +1,142 @@
+// The player as a visitor meets it, in headless Chromium at a desktop's and a phone's
+// viewport: the controls that keys.test.mjs leaves out hand every other key on; the
+// slider's arrows on a phone; going back and far forward after frame 60,000 of a twirl run
+// in its last phase. Every frame is the native build's. The times a visitor waits are
+// reported (as diagnostics), never asserted.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {test} from 'node:test';
+
+import {open, shownFrame, siteForTests} from './browser.mjs';
+import {CLOCK, dumpDifference, nativeData, runNative, site, tmp} from './support.mjs';
+
+const DEADLINE = 60000;  // ms for any one condition the tests wait for
+let browser, base;
+siteForTests(site, (s) => ({browser, base} = s));
+
+const hook = (page, what, ...args) => page.evaluate(([what, args]) => window.mode13[what](...args), [what, args]);
+const VIEWPORTS = [{width: 1280, height: 720}, {width: 390, height: 844}];
+const EMPTY = `mode13 keys 1\nprogram twirl\nclock ${CLOCK}\n`;
+
+// Frame n of a key log's run in the native build.
+let logs = 0;
+function nativeFrame(name, log, n) {
+  const file = path.join(tmp, `checks-${name}-${++logs}.keys`);
+  fs.writeFileSync(file, `${log}end ${n}\n`);
+  const raw = `${file}.raw`;
+  const r = runNative(name, ['--headless', '--replay', file, '--data', nativeData, '--record-raw', raw, '--every', String(n)]);
+  assert.equal(r.status, 0, r.stderr);
+  return fs.readFileSync(raw).subarray(0, 64768);
+}
+
+// Frame number n shown paused, both on the canvas and in the rate line.
+async function pausedAt(page, n) {
+  await page.waitForFunction((n) => window.mode13.frame().number === n &&
+                                 /paused at frame (\d+)$/.exec(document.getElementById('rate').textContent)?.[1] === String(n),
+  n, {timeout: DEADLINE});
+}
+
+// The controls keys.test.mjs does not click (the file chooser of Open keys is answered
+// with nothing, Fullscreen is left again).
+const CONTROLS = ['#fullscreen', '#screenshot', '#open-keys', '#goto', '#seek-slider', '#counts-on'];
+for (const viewport of VIEWPORTS) {
+  test(`${viewport.width} x ${viewport.height}: after a click on the other controls too, x, F10 and Pause act`, async () => {
+    for (const control of CONTROLS) {
+      const page = await open(browser.context, `${base}play.html?program=flatpoly&clock=${CLOCK}`, viewport);
+      page.on('filechooser', () => {});
+      page.on('download', () => {});
+      try {
+        await page.waitForFunction(() => window.mode13.frame().number > 5, null, {timeout: DEADLINE});
+        await page.click(control);
+        if (await page.evaluate(() => document.fullscreenElement)) await page.evaluate(() => document.exitFullscreen());
+        const was = await page.evaluate(() => document.getElementById('pause').textContent === 'Resume');
+        const pace = await hook(page, 'pace');
+        await page.keyboard.press('F10');
+        assert.equal(await hook(page, 'pace'), pace * 2, `F10 after ${control}`);
+        await page.keyboard.press('Pause');
+        await page.waitForFunction((was) => (document.getElementById('pause').textContent === 'Resume') !== was,
+            was, {timeout: DEADLINE});
+        await hook(page, 'pause');  // held at a frame: a key now is the next frame's
+        // A field keeps what is typed in it; x is the program's from the picture.
+        if (control === '#goto') {
+          const log = await hook(page, 'log');
+          await page.keyboard.press('x');
+          assert.equal(await hook(page, 'log'), log, 'x typed in the frame field');
+          await page.focus('#canvas');
+        }
+        await page.keyboard.press('x');
+        assert.match(await hook(page, 'log'), /\nkey \d+ 120\n$/, `x after ${control}`);
+        await hook(page, 'play');
+        assert.equal(await page.evaluate(() => window.mode13.finished.then((f) => f.status)), 0,
+            `x ends flatpoly after ${control}`);
+        assert.deepEqual(page.errors, [], control);
+      } finally {
+        await page.close();
+      }
+    }
+  });
+}
+
+test('390 x 844: the slider\'s arrows go back a frame each, the focus stays on it, and fullpage goes on', async () => {
+  const page = await open(browser.context, `${base}play.html?program=fullpage&clock=${CLOCK}`, VIEWPORTS[1]);
+  try {
+    await page.waitForFunction(() => window.mode13.frame().number > 20, null, {timeout: DEADLINE});
+    const at = await hook(page, 'pause');
+    await page.focus('#seek-slider');
+    for (let i = 1; i <= 3; i++) {
+      await page.keyboard.press('ArrowLeft');
+      await pausedAt(page, at - i);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'seek-slider');
+    }
+    assert.equal(await hook(page, 'ended'), false);
+    assert.doesNotMatch(await hook(page, 'log'), /\nkey /);
+  } finally {
+    await page.close();
+  }
+});
+
+// ms from now until the canvas shows frame n (after what act() starts, in the page).
+async function timeTo(page, n, act) {
+  return page.evaluate(async ([n, act]) => {
+    const t0 = performance.now();
+    const shown = new Promise((resolve) => {
+      const on = (e) => {
+        if (e.detail.number !== n) return;
+        window.removeEventListener('mode13-frame', on);
+        resolve(performance.now() - t0);
+      };
+      window.addEventListener('mode13-frame', on);
+    });
+    if (act === 'back') document.getElementById('back').click();
+    else window.mode13.seek(n);
+    return shown;
+  }, [n, act]);
+}
+
+test('after frame 60,000 of twirl in its last phase, Back and seek(1,000) show their native frames', async (t) => {
+  // Keys at 1,000, 20,000 and 40,000: the fourth phase from there on.
+  const log = `${EMPTY}key 1000 32\nkey 20000 32\nkey 40000 32\n`;
+  const page = await open(browser.context, `${base}play.html?program=twirl&clock=${CLOCK}#at=60000&clock=${CLOCK}&log=1000,19000,20000`);
+  try {
+    const t0 = Date.now();
+    await pausedAt(page, 60000);
+    t.diagnostic(`the link's first seek to 60,000: ${Date.now() - t0} ms`);
+    assert.equal(await hook(page, 'log'), log);
+    assert.equal(dumpDifference((await shownFrame(page)).dump, nativeFrame('twirl', log, 60000)), null, 'frame 60000');
+    const back = await timeTo(page, 59999, 'back');
+    await pausedAt(page, 59999);
+    assert.equal(dumpDifference((await shownFrame(page)).dump, nativeFrame('twirl', log, 59999)), null, 'Back');
+    const to1000 = await timeTo(page, 1000, 'seek');
+    await pausedAt(page, 1000);
+    assert.equal(dumpDifference((await shownFrame(page)).dump, nativeFrame('twirl', EMPTY, 1000)), null, 'seek(1000)');
+    const again = await timeTo(page, 60000, 'seek');
+    await pausedAt(page, 60000);
+    t.diagnostic(`Back from 60,000: ${back.toFixed(1)} ms; seek(1,000) from 59,999: ${to1000.toFixed(1)} ms; ` +
+                 `seek(60,000) from 1,000: ${again.toFixed(1)} ms; snapshots ${await hook(page, 'snapshotBytes')} bytes`);
+    assert.equal(await hook(page, 'log'), log, 'going back leaves the log alone');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+  }
+});
