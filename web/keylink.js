@@ -299,11 +299,23 @@
     });
   }
 
+  // The refusal of a link that gives one of these fields more than once (which of the two
+  // was meant cannot be told, as a log with two clock lines), or null.
+  function repeatedField(params, names) {
+    for (var i = 0; i < names.length; i++) {
+      if (params.getAll(names[i]).length > 1)
+        return new Error('the link gives ' + names[i] + '= more than once (one of each field)');
+    }
+    return null;
+  }
+
   // {text, at} from a fragment (with or without "#") that holds a log, for program: the
   // key log's text and the frame to open at (0: none); null when the fragment holds no
   // log. A Promise; rejects with a one-line message when the fragment is damaged.
   function fromFragment(fragment, program) {
     var params = new URLSearchParams(fragment.replace(/^#/, ''));
+    var twice = repeatedField(params, ['at', 'z', 'clock', 'log', 'end']);
+    if (twice) return Promise.reject(twice);
     var at = 0;
     if (params.has('at')) {
       if (!/^\d+$/.test(params.get('at')) || Number(params.get('at')) < 1)
@@ -325,6 +337,8 @@
       return Promise.resolve(null);
     }
     return body.then(function(p) {
+      var again = repeatedField(p, ['clock', 'log', 'end']);
+      if (again) throw again;
       if (!/^-?\d+$/.test(p.get('clock') || '')) throw new Error('the link has no clock (clock=SECONDS)');
       var end = p.get('end');
       if (end !== null && !/^\d+$/.test(end)) throw new Error('the link\'s end (end=' + end + ') is not a frame count');

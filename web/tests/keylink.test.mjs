@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import {createRequire} from 'node:module';
 import {test} from 'node:test';
+import zlib from 'node:zlib';
 
 import {packed} from './support.mjs';
 
@@ -46,6 +47,11 @@ test('a fragment without a log is no replay; a damaged one is one line saying wh
     ['#clock=1&log=5&end=x', /end \(end=x\)/],
     ['#z=@@@@', /not base64url/],
     ['#z=AAAA', /does not decompress/],
+    ['#clock=1&clock=2&log=5', /clock= more than once/],
+    ['#clock=1&log=5&log=6', /log= more than once/],
+    ['#clock=1&log=5&end=9&end=9', /end= more than once/],
+    ['#at=3&at=4&clock=1&log=5', /at= more than once/],
+    [`#z=${zlib.deflateRawSync('clock=1&clock=2&log=5').toString('base64url')}`, /clock= more than once/],
   ];
   for (const [fragment, why] of damaged) {
     await assert.rejects(keylink.fromFragment(fragment, 'twirl'), (e) => {
