@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "message.h"
 #include "pc.h"
 
 namespace host {
@@ -22,8 +23,8 @@ void ScheduleInput::at_kbhit(std::uint64_t n, KeyQueue& queue) {
         // Nothing waiting once the schedule is over means every scripted key has been read.
         if (!schedule_.ends() && queue.waiting() == 0) queue.push(pc::kKeySpace);
         if (schedule_.ends() && bound_ != 0 && n - schedule_.last_frame() > bound_)
-            pc::fail(2, "the run went on more than " + std::to_string(bound_) +
-                            " frames after the last key (at frame " + std::to_string(schedule_.last_frame()) +
+            pc::fail(2, "the run went on more than " + frames(bound_) +
+                            " after the last key (at frame " + std::to_string(schedule_.last_frame()) +
                             ") of a list that ends with nothing waiting");
     }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "message.h"
 #include "options.h"
 
 namespace host {
@@ -76,7 +77,7 @@ bool read_replay(const std::string& path, Replay& out, std::string& error, std::
     };
     // The frame a line names is too far past the last key.
     auto gap = [&](std::uint64_t frame) {
-        return bad("frame " + std::to_string(frame) + " is more than " + std::to_string(max_gap) + " frames after " +
+        return bad("frame " + std::to_string(frame) + " is more than " + frames(max_gap) + " after " +
                    (last == 0 ? std::string("the start") : "the key at frame " + std::to_string(last)) +
                    ", longer than a replay waits (--max-gap raises the bound)");
     };
@@ -182,7 +183,7 @@ std::string at_refusal(const Replay& replay, std::uint64_t at, std::uint64_t max
         return "lies past the end of the run (frame " + std::to_string(*replay.end) + ")";
     std::uint64_t last = replay.events.empty() ? 0 : replay.events.back().frame();
     if (at > last && at - last > max_gap)
-        return "lies more than " + std::to_string(max_gap) + " frames after " +
+        return "lies more than " + frames(max_gap) + " after " +
                (last == 0 ? std::string("the start") : "the last key (frame " + std::to_string(last) + ")") +
                ", longer than a replay waits (--max-gap raises the bound)";
     return {};

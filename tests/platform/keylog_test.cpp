@@ -112,6 +112,7 @@ TEST(KeyLogRules, TheBoundOnGapsIsTheCallersForEveryGap) {
         {"key 250 32\ngetch 501 13\n", 250, "5: frame 501 is more than 250 frames after the key at frame 250"},
         {"key 250 32\nend 501\n", 250, "5: frame 501 is more than 250 frames after the key at frame 250"},
         {"key 250 32\nat 500\n", 250, nullptr},
+        {"key 1 32\nkey 3 32\n", 1, "5: frame 3 is more than 1 frame after the key at frame 1"},
         {"at 251\n", 250, "4: at 251 lies more than 250 frames after the start"},
         {"key 9007199254740991 32\n", host::kMaxFrame, nullptr},
     };
