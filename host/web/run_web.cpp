@@ -10,6 +10,7 @@
 #include "dump.h"
 #include "input_chain.h"
 #include "message.h"
+#include "node_backend.h"
 #include "output_file.h"
 #include "page.h"
 #include "page_backend.h"
@@ -168,8 +169,12 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
             script = std::make_unique<web::BranchingReplay>(replay, on_page->yield);
             on_page->seeking.go_to(at);
         }
-    } else {
+    } else if (page) {
         headless = std::make_unique<HeadlessBackend>();
+    } else {
+        // Under node: stopped by a signal as natively.
+        web::watch_node_signals();
+        headless = std::make_unique<web::NodeBackend>();
     }
 
     static FinalFrame final_frame;  // 64 KB: off the small wasm stack
@@ -193,6 +198,7 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     if (!final_frame.captured) final_frame.take(current_frame());
     if (on_page) on_page->canvas.draw(final_frame.frame());
     if (page) web::page_hooks().finished(status, final_frame.bytes, kDumpBytes);
+    else web::set_node_status(status);
     return status;
 }
 

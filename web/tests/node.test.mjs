@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {spawnSync} from 'node:child_process';
+import {spawn, spawnSync} from 'node:child_process';
 import {fileURLToPath} from 'node:url';
 
 import {CASES, CLOCK, dumpDifference, nativeData, nativeDump, runNative, runNode, site, tmp} from './support.mjs';
@@ -231,3 +231,35 @@ test('under node, --bench prints the frames/s line', () => {
   assert.equal(r.status, 0, r.stderr);
   assert.match(r.stdout, /^gouraud: 200 frames, [0-9.]+ s, [0-9.]+ frames\/s\n$/);
 });
+
+// The run gives node's event loop a turn now and then, so a stop signal ends it as natively:
+// Escape at the next call, the program's own exit, its recordings whole (its key log replays
+// natively to its dump), and the status 128 + the signal.
+for (const [signal, number] of [['SIGTERM', 15], ['SIGINT', 2], ['SIGHUP', 1]]) {
+  test(`under node, one ${signal} stops a run with its recordings whole`, async () => {
+    // The run's outputs are open (as hidden .part files) once its handlers are in.
+    const dir = fs.mkdtempSync(path.join(tmp, 'stop-'));
+    const keys = path.join(dir, 'run.keys'), dump = path.join(dir, 'run.bin');
+    const started = () => fs.readdirSync(dir).some((f) => f.endsWith('.part'));
+    const child = spawn(process.execPath, [path.join(site, 'twirl.js'), '--headless', '--frames', '100000000',
+      '--data', path.join(site, 'data'), '--record-keys', keys, '--dump', dump], {stdio: ['ignore', 'ignore', 'pipe']});
+    let stderr = '';
+    child.stderr.on('data', (d) => { stderr += d; });
+    const ended = new Promise((resolve) => child.on('exit', (code, sig) => resolve({code, sig})));
+    const deadline = Date.now() + 20000;
+    while (!started() && Date.now() < deadline) await new Promise((r) => setTimeout(r, 20));
+    assert.ok(started(), 'the run did not start in time');
+    child.kill(signal);
+    const timer = setTimeout(() => child.kill('SIGKILL'), 20000);
+    const {code, sig} = await ended;
+    clearTimeout(timer);
+    assert.deepEqual({code, sig}, {code: 128 + number, sig: null}, stderr);
+    assert.equal(stderr, '');
+    const log = fs.readFileSync(keys, 'utf8');
+    assert.match(log, /\nkey (\d+) 27\nend \1\n$/);
+    const replayed = path.join(dir, 'native.bin');
+    const native = runNative('twirl', ['--headless', '--replay', keys, '--data', nativeData, '--dump', replayed]);
+    assert.equal(native.status, 0, native.stderr);
+    assert.equal(dumpDifference(fs.readFileSync(dump), fs.readFileSync(replayed)), null);
+  });
+}
