@@ -79,9 +79,40 @@ extern "C" void on_stop_signal(int sig) {
 // The grace of the second signal is over.
 extern "C" void on_grace_over(int) { end_by(ending_signal.load(std::memory_order_relaxed)); }
 
+// The stop signals' handler, with interrupted system calls restarted or not.
+void handle_stop_signals(bool restart, struct sigaction* old = nullptr) {
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : kStopSignals) sigaddset(&sa.sa_mask, s);
+    sa.sa_flags = restart ? SA_RESTART : 0;
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &sa, old ? &old[i] : nullptr);
+}
+
+// While the host opens and reads its inputs, before the program starts: a stop signal
+// interrupts the call (an open of a FIFO that no one writes waits for ever), and the
+// run is stopped.
+class InterruptibleInputs {
+public:
+    InterruptibleInputs() { handle_stop_signals(false); }
+    // (Unless a second signal has put the default back.)
+    ~InterruptibleInputs() {
+        if (signals_seen.load(std::memory_order_relaxed) < 2) handle_stop_signals(true);
+    }
+    InterruptibleInputs(const InterruptibleInputs&) = delete;
+    InterruptibleInputs& operator=(const InterruptibleInputs&) = delete;
+};
+
+// The line of a run stopped before its program started, and its status.
+int stopped_before_start(const char* name) {
+    const int status = stop_requested();
+    print_message(name, std::string("stopped by a signal (") + strsignal(status - 128) + ") before the run started");
+    return status;
+}
+
 // Installs the handlers for one run and puts the old ones back after it. Interrupted
-// system calls restart, so that a program reading its data file at that moment reads
-// on and reaches its exit.
+// system calls restart (but see InterruptibleInputs), so that a program reading its data
+// file at that moment reads on and reaches its exit.
 class StopSignals {
 public:
     StopSignals() {
@@ -90,12 +121,7 @@ public:
         sigemptyset(&stops);
         for (int s : kStopSignals) sigaddset(&stops, s);
         pthread_sigmask(SIG_BLOCK, &stops, &before);
-        struct sigaction sa {};
-        sa.sa_handler = on_stop_signal;
-        sigemptyset(&sa.sa_mask);
-        for (int s : kStopSignals) sigaddset(&sa.sa_mask, s);
-        sa.sa_flags = SA_RESTART;
-        for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &sa, &old_stop_[i]);
+        handle_stop_signals(true, old_stop_);
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
@@ -171,9 +197,14 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
         return 2;
     }
     Replay replay;
-    if (!options.replay.empty() && !load_replay(options, name, replay, error)) {
-        print_message(name, error);
-        return 2;
+    if (!options.replay.empty()) {
+        InterruptibleInputs interruptible;
+        const bool loaded = load_replay(options, name, replay, error);
+        if (stop_requested() != 0) return stopped_before_start(name);
+        if (!loaded) {
+            print_message(name, error);
+            return 2;
+        }
     }
     // The frame it opens at, --at's or its at line's, for the window too.
     if (!options.replay.empty()) options.at = opening_frame(options, replay);

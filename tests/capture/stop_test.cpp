@@ -230,6 +230,30 @@ TEST(Stopping, ASecondSignalEndsAtOnce) {
     }
 }
 
+// A stop signal before the program starts, while the host waits to open its key log (a
+// FIFO no one writes), ends the run at once with one line and the signal's status.
+TEST(Stopping, ASignalWhileTheInputsOpenEndsTheRunAtOnce) {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "signals are not delivered as the program has them under the thread sanitizer";
+#endif
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(testing::Message() << "signal " << sig);
+        testsupport::TempDir dir;
+        std::string fifo = dir.file("run.keys"), err = dir.file("err.txt");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        Child program;
+        ASSERT_TRUE(program.start({testsupport::bin("twirl"), "--headless", "--replay", fifo}, -1, dir.path(), false, err));
+        ASSERT_TRUE(catches(program.pid(), sig)) << "the handler never came";
+        // The kernel's wait for a FIFO's other end.
+        const std::string wchan = "/proc/" + std::to_string(program.pid()) + "/wchan";
+        wait_until(20, [&] { return text_of(wchan) == "wait_for_partner"; });
+        ASSERT_EQ(text_of(wchan), "wait_for_partner") << "the program never waited to open its key log";
+        program.signal(sig);
+        EXPECT_EQ(program.wait(10), 128 + sig);
+        EXPECT_EQ(text_of(err), std::string("twirl: stopped by a signal (") + strsignal(sig) + ") before the run started\n");
+    }
+}
+
 // A reader gone from the pipe (SIGPIPE) and a file grown past its limit (SIGXFSZ) do not
 // end the process: the write fails, the run ends saying why in one line, and every other
 // recording is finished.
