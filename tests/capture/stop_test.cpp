@@ -233,9 +233,6 @@ TEST(Stopping, ASecondSignalEndsAtOnce) {
 // A stop signal before the program starts, while the host waits to open its key log (a
 // FIFO no one writes), ends the run at once with one line and the signal's status.
 TEST(Stopping, ASignalWhileTheInputsOpenEndsTheRunAtOnce) {
-#ifdef __SANITIZE_THREAD__
-    GTEST_SKIP() << "signals are not delivered as the program has them under the thread sanitizer";
-#endif
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(testing::Message() << "signal " << sig);
         testsupport::TempDir dir;
