@@ -17,6 +17,13 @@
 //     frame stopAt unseen and shows it paused (0: shows every frame).
 //   Module.snapshotBytes(list) -> the bytes a list of snapshots holds (shared chunks once).
 // (An emscripten JavaScript library, like files.js.)
+// A module built without the page's yield (MODE13_WEB_ASYNCIFY=OFF, for node alone) has no
+// yielded state to keep, and offers nothing.
+#if !ASYNCIFY
+mergeInto(LibraryManager.library, {
+  mode13_offer_snapshots: function() {},
+});
+#else
 mergeInto(LibraryManager.library, {
   // Called by the host on a page, so that the module has these.
   mode13_offer_snapshots__deps: ['$Snapshots'],
@@ -137,3 +144,4 @@ mergeInto(LibraryManager.library, {
     },
   },
 });
+#endif
