@@ -19,7 +19,7 @@ const path = require('path');
 const zlib = require('zlib');
 
 // A name the player accepts: its files are NAME.js and NAME.wasm beside the page, and a
-// name of these characters can name no file elsewhere (web/play.js checks the same).
+// name of these characters can name no file elsewhere (web/player/player.js checks the same).
 const NAME = /^[a-z0-9][a-z0-9_-]{0,63}$/;
 const CLOCK = '1000000000';  // the previews' clock, as the build makes the ten's
 const USAGE = 'usage: mode13-site-add SITE BUILD/NAME.js --summary TEXT [--watch TEXT] [--how TEXT] ' +

@@ -1,8 +1,8 @@
 // The player page as a place to study a program: what it shows and how (from programs.json),
 // its cost as a steady could-run figure, and a look inside the frame on the canvas (the
 // palette, the pixel under the pointer with a loupe, the pixels changed since the frame
-// before). All of it reads the frames play.js hands over (window.mode13.frame() and the
-// mode13-frame event) and never touches the program.
+// before). All of it reads the frames the player hands over (window.mode13.frame() and the
+// player's frame event) and never touches the program.
 //
 // Hooks on window.mode13: inspect(x, y) -> {index, dac: [r, g, b], rgb: [r, g, b]};
 // palette() -> the 768 6-bit bytes the panel shows; tint() turns the tint on and gives its
@@ -67,7 +67,7 @@
   var steady = 0;
   var SPAN = 1000, LONGEST = 10000, ENOUGH = 25;
   var samplesOf = 0;  // the run they were taken from (a seek goes on with the same one)
-  window.addEventListener('mode13-work', function(e) {
+  api.addEventListener('work', function(e) {
     var d = e.detail;
     if (!(d.frames > 0 && d.ms >= 0)) return;
     if (samplesOf !== api.history) samples = [];
@@ -76,12 +76,12 @@
     samples.push({at: now, frames: d.frames, ms: d.ms});
     while (samples.length && samples[0].at < now - LONGEST) samples.shift();
   });
-  // The figure from the trials (see play.js): the median of the last few bursts' rates,
+  // The figure from the trials (see player/trials.js): the median of the last few bursts' rates,
   // each a sum over 50 ms of frames run in a loop.
   var bursts = [];  // frames/s of the trial bursts of this run
   var burstsOf = 0;
   var KEPT = 5;
-  window.addEventListener('mode13-trial', function(e) {
+  api.addEventListener('trial', function(e) {
     if (burstsOf !== api.history) bursts = [];
     burstsOf = api.history;
     bursts.push(e.detail.frames * 1000 / e.detail.ms);
@@ -199,7 +199,7 @@
   });
 
   // The tint: a layer over the picture marking each pixel whose index differs from frame
-  // N - 1 of the same run (play.js keeps it, after a step, a seek or a link alike), in a
+  // N - 1 of the same run (the player keeps it, after a step, a seek or a link alike), in a
   // black and white checker that shows against any palette.
   var tintLayer = $('tint');
   var tintCtx = tintLayer.getContext('2d');
@@ -242,7 +242,7 @@
     return new Uint8Array(mask);
   };
 
-  window.addEventListener('mode13-frame', function(e) {
+  api.addEventListener('frame', function(e) {
     var f = api.frame();
     if (!f.dump) return;
     drawPalette(f.dump);

@@ -182,7 +182,7 @@ test('flatpoly: going to frame N is a fresh run stopped at N, and back from N + 
     const log = await hook(page, 'log');
     await page.evaluate(() => {
       window.drawn = [];
-      window.addEventListener('mode13-frame', (e) => window.drawn.push(e.detail.number));
+      window.mode13.addEventListener('frame', (e) => window.drawn.push(e.detail.number));
     });
     assert.equal(await hook(page, 'seek', 40), 40);
     await pausedAt(page, 40);

@@ -75,7 +75,7 @@ test('every page carries the site\'s policy; the site runs under it, and nothing
       const fetched = await fetch(`${other}programs.json`).then(() => 'fetched', () => 'refused');
       const script = await new Promise((resolve) => {
         const s = document.createElement('script');
-        s.src = `${other}play.js`;
+        s.src = `${other}player/player.js`;
         s.onload = () => resolve('ran');
         s.onerror = () => resolve('refused');
         document.head.appendChild(s);

@@ -228,7 +228,8 @@ test('compare page of the three shaded-line versions: three canvases, could-run 
 test('the could-run figure is the median of the last trial bursts, while the run goes on at its pace', async () => {
   const page = await play(`program=shadeline3&clock=${CLOCK}`, {first: (page) => page.addInitScript(() => {
     window.trialRates = [];
-    window.addEventListener('mode13-trial', (e) => window.trialRates.push(e.detail.frames * 1000 / e.detail.ms));
+    document.addEventListener('DOMContentLoaded', () => window.mode13.addEventListener('trial',
+        (e) => window.trialRates.push(e.detail.frames * 1000 / e.detail.ms)));
   })});
   try {
     await page.waitForFunction(() => window.mode13.trialBursts >= 3 && /could run/.test(document.getElementById('cost').textContent),
