@@ -25,10 +25,10 @@ function timeTo(page, n, act) {
     const shown = new Promise((resolve) => {
       const on = (e) => {
         if (e.detail.number !== n) return;
-        window.removeEventListener('mode13-frame', on);
+        window.mode13.removeEventListener('frame', on);
         resolve(performance.now() - t0);
       };
-      window.addEventListener('mode13-frame', on);
+      window.mode13.addEventListener('frame', on);
     });
     if (act === 'back') document.getElementById('back').click();
     else window.mode13.seek(n);
@@ -74,7 +74,7 @@ console.log('twirl phase   page could run (frames/s)   native --bench (frames/s)
 const page = await player('twirl', null);
 await page.evaluate(() => {
   window.trials = 0;
-  window.addEventListener('mode13-trial', () => window.trials++);
+  window.mode13.addEventListener('trial', () => window.trials++);
   window.mode13.play();
 });
 for (let phase = 1; phase <= 4; phase++) {

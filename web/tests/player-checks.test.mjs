@@ -103,10 +103,10 @@ async function timeTo(page, n, act) {
     const shown = new Promise((resolve) => {
       const on = (e) => {
         if (e.detail.number !== n) return;
-        window.removeEventListener('mode13-frame', on);
+        window.mode13.removeEventListener('frame', on);
         resolve(performance.now() - t0);
       };
-      window.addEventListener('mode13-frame', on);
+      window.mode13.addEventListener('frame', on);
     });
     if (act === 'back') document.getElementById('back').click();
     else window.mode13.seek(n);
