@@ -51,9 +51,16 @@ TEST(FrameMailbox, TwoThreadsHammeringItNeverTearAFrame) {
     });
     host::Picture seen;
     std::uint64_t taken = 0, last = 0;
-    // A few thousand hand-overs, or what a slow (sanitized) build manages in a few seconds.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
-    while (taken < 3000 && std::chrono::steady_clock::now() < deadline) {
+    // A few thousand hand-overs, or what a slow (sanitized, loaded) build manages in a few
+    // seconds once it has made at least 200; the minute is only there so that a mailbox that
+    // hands nothing over fails rather than hangs.
+    const auto start = std::chrono::steady_clock::now();
+    auto enough = [&] {
+        auto now = std::chrono::steady_clock::now();
+        return taken >= 3000 || (taken >= 200 && now - start >= std::chrono::seconds(4)) ||
+               now - start >= std::chrono::seconds(60);
+    };
+    while (!enough()) {
         box.request();
         if (!box.take(seen)) continue;
         ++taken;
