@@ -101,3 +101,22 @@ export async function shownFrame(page) {
   });
   return {number: f.number, dump: Buffer.from(f.dump, 'base64')};
 }
+
+// ms from now until the canvas shows frame n, after a click on Back (act 'back') or a seek
+// to n (any other act), both started in the page.
+export async function timeTo(page, n, act) {
+  return page.evaluate(async ([n, act]) => {
+    const t0 = performance.now();
+    const shown = new Promise((resolve) => {
+      const on = (e) => {
+        if (e.detail.number !== n) return;
+        window.mode13.removeEventListener('frame', on);
+        resolve(performance.now() - t0);
+      };
+      window.mode13.addEventListener('frame', on);
+    });
+    if (act === 'back') document.getElementById('back').click();
+    else window.mode13.seek(n);
+    return shown;
+  }, [n, act]);
+}

@@ -8,7 +8,7 @@ import {execFileSync} from 'node:child_process';
 import path from 'node:path';
 
 import {serve} from '../serve.mjs';
-import {launch} from './browser.mjs';
+import {launch, timeTo} from './browser.mjs';
 import {CLOCK, nativeBin, nativeData, site} from './support.mjs';
 
 const server = await serve(site, {port: 0});
@@ -17,24 +17,6 @@ const browser = await launch();
 const FRAMES = [1000, 10000, 60000];
 // twirl's keys: its fourth phase from frame 40,000 on.
 const TWIRL = `mode13 keys 1\nprogram twirl\nclock ${CLOCK}\nkey 900 32\nkey 20000 32\nkey 40000 32\n`;
-
-// ms from now until the canvas shows frame n, after a seek to it or a click on Back.
-function timeTo(page, n, act) {
-  return page.evaluate(async ([n, act]) => {
-    const t0 = performance.now();
-    const shown = new Promise((resolve) => {
-      const on = (e) => {
-        if (e.detail.number !== n) return;
-        window.mode13.removeEventListener('frame', on);
-        resolve(performance.now() - t0);
-      };
-      window.mode13.addEventListener('frame', on);
-    });
-    if (act === 'back') document.getElementById('back').click();
-    else window.mode13.seek(n);
-    return shown;
-  }, [n, act]);
-}
 
 async function player(name, log) {
   const page = await browser.context.newPage();

@@ -8,7 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {test} from 'node:test';
 
-import {open, shownFrame, siteForTests} from './browser.mjs';
+import {open, shownFrame, siteForTests, timeTo} from './browser.mjs';
 import {CLOCK, dumpDifference, nativeData, runNative, site, tmp} from './support.mjs';
 
 const DEADLINE = 60000;  // ms for any one condition the tests wait for
@@ -99,24 +99,6 @@ test('390 x 844: the slider\'s arrows go back a frame each, the focus stays on i
     await page.close();
   }
 });
-
-// ms from now until the canvas shows frame n (after what act() starts, in the page).
-async function timeTo(page, n, act) {
-  return page.evaluate(async ([n, act]) => {
-    const t0 = performance.now();
-    const shown = new Promise((resolve) => {
-      const on = (e) => {
-        if (e.detail.number !== n) return;
-        window.mode13.removeEventListener('frame', on);
-        resolve(performance.now() - t0);
-      };
-      window.mode13.addEventListener('frame', on);
-    });
-    if (act === 'back') document.getElementById('back').click();
-    else window.mode13.seek(n);
-    return shown;
-  }, [n, act]);
-}
 
 test('after frame 60,000 of twirl in its last phase, Back and seek(1,000) show their native frames', async (t) => {
   // Keys at 1,000, 20,000 and 40,000: the fourth phase from there on.
