@@ -26,6 +26,7 @@ void PageBackend::show_and_yield(double wake_at) {
         yield_.stop_work(current_->number);
         canvas_.draw(*current_);
         drawn_ = current_->number;
+        drawn_paused_ = yield_.paused();
     }
     yield_.until(wake_at, current_->number);
     control_.set_fps(yield_.fps());
@@ -39,15 +40,20 @@ void PageBackend::frame(const host::Frame& frame) {
         yield_.begin();
         show_and_yield(0);
     }
-    if (yield_.paused()) {
-        show_and_yield(yield_.now() + PageYield::kEvery);
-        // A step lets this frame through; the next one stops again.
-        while (yield_.paused() && !yield_.take_step()) show_and_yield(yield_.now() + PageYield::kEvery);
-    }
     // A wait ends early when the page pauses; the pace restarts from the frame after a
     // pause or a getch, as the pacer's catch-up rule has it.
     pacer_.frame(frame.number, [this] { return yield_.paused(); });
     if (control_.fps() > 0 ? yield_.overdue() : yield_.due_unpaced()) show_and_yield(0);
+    // Paused at this frame's last yield (or before it): this frame is the one shown, and it
+    // is held, not the next. Drawn before the page paused, it is drawn again as the hold
+    // starts: the page hears which frame it holds. A step lets it through; the next one
+    // stops again. Let go, the pace starts afresh from it (it is late by the whole pause).
+    if (yield_.paused()) {
+        if (!drawn_paused_) drawn_ = ~std::uint64_t{0};
+        show_and_yield(yield_.now() + PageYield::kEvery);
+        while (yield_.paused() && !yield_.take_step()) show_and_yield(yield_.now() + PageYield::kEvery);
+        pacer_.frame(frame.number, [this] { return yield_.paused(); });
+    }
 }
 
 void PageKeys::at_kbhit(std::uint64_t, host::KeyQueue& queue) { yield_.take_keys(queue); }

@@ -41,6 +41,7 @@ private:
     bool begun_ = false;
     const host::Frame* current_ = nullptr;  // the frame of the kbhit in progress
     std::uint64_t drawn_ = ~std::uint64_t{0};
+    bool drawn_paused_ = false;  // the page was paused when it was drawn (and heard so)
 };
 
 // The page's keys: those it queued before the last yield, at each kbhit. A getch with none

@@ -2,6 +2,7 @@
 // page of our own, whose clock moves only when the program spends time or yields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -137,8 +138,9 @@ TEST(PagePace, ThePageSetsThePaceAndUnlimitedYieldsEverySixteenMilliseconds) {
     EXPECT_EQ(run.page.worked_frames, static_cast<double>(run.page.drawn.back()));
 }
 
-// Pause holds the frame on the screen (yielding, never spinning); a step lets exactly one
-// frame through; after Resume the pace starts afresh rather than racing to catch up.
+// Pause holds the frame on the screen (yielding, never spinning), the one shown when the
+// page paused, even in the middle of its wait; a step lets exactly one frame through;
+// after Resume the pace starts afresh rather than racing to catch up.
 TEST(PagePace, PauseHoldsTheFrameAndAStepLetsOneThrough) {
     PageRun run;
     run.page.pace = 100;
@@ -146,16 +148,17 @@ TEST(PagePace, PauseHoldsTheFrameAndAStepLetsOneThrough) {
     int held = 0;
     run.page.at_yield = [&held](FakePage& p) {
         p.hold = held == 0 || p.hold;    // Pause while frame 2 waits
-        if (++held == 5) p.steps = 1;    // a step while paused at frame 3
-        if (held == 10) p.hold = false;  // then Resume at frame 4
+        if (++held == 5) p.steps = 1;    // a step while paused at frame 2
+        if (held == 10) p.hold = false;  // then Resume at frame 3
     };
-    run.frames(1, 1);  // frame 2 waits for its deadline
-    run.frames(1, 1);  // frame 3 is held until the step
+    run.frames(1, 1);  // frame 2 waits for its deadline, and is held there until the step
     EXPECT_EQ(held, 5);
-    EXPECT_EQ(run.page.drawn.back(), 3u);
-    run.frames(1, 1);  // frame 4 is held until Resume
+    EXPECT_EQ(run.page.drawn.back(), 2u);
+    // Drawn before its wait, and again as the hold starts: the page hears the frame it holds.
+    EXPECT_EQ(std::count(run.page.drawn.begin(), run.page.drawn.end(), 2u), 2);
+    run.frames(1, 1);  // frame 3 is held until Resume
     EXPECT_EQ(held, 10);
-    EXPECT_EQ(run.page.drawn.back(), 4u);
+    EXPECT_EQ(run.page.drawn.back(), 3u);
     for (int i = 1; i < 10; ++i) {
         const auto& y = run.page.yields[run.page.yields.size() - 1 - static_cast<std::size_t>(i)];
         EXPECT_GT(y.wake_at, y.at);  // a held frame waits on a timer

@@ -46,8 +46,9 @@
     if (!page || page.ended || p.pending() || page.seeking || page.frame < page.target) return;
     if (page.base !== null && !page.branched) p.branch(page);
     Array.prototype.push.apply(page.keys, codes);
-    // The module holds the keys from its next yield until its next frame takes them.
-    if (page.paused && page.held) page.waiting.push({frame: page.frame + 1, codes: codes.slice(), getch: false});
+    // Paused, the module holds the frame shown (it is yielded there, and holds it from
+    // its next look at the page), and the frame after it takes the keys.
+    if (page.paused) page.waiting.push({frame: page.frame + 1, codes: codes.slice(), getch: false});
     p.stopTrial();  // the run goes another way: the trial starts again from it
   }
 

@@ -29,34 +29,54 @@ function nativeFrame(name, log, n) {
 
 const VIEWPORTS = [{width: 1280, height: 720}, {width: 390, height: 844}];
 
-// After a click on each control, x, F10 and Pause each act (x ends flatpoly, logged).
-const BUTTONS = ['#pause', '#step', '#back', '#slower', '#faster', '#copy-link', '#download-keys', '#goto-go',
-  '#tint-on'];
+// After a click on each control, x, F10 and Pause each act (x ends flatpoly, logged). The
+// file chooser of Open keys is answered with nothing, Fullscreen is left again, and a click
+// on the slider seeks: it is let land first.
+const CONTROLS = ['#pause', '#step', '#back', '#slower', '#faster', '#copy-link', '#download-keys', '#goto-go',
+  '#tint-on', '#fullscreen', '#screenshot', '#open-keys', '#goto', '#seek-slider', '#counts-on'];
 for (const viewport of VIEWPORTS) {
   test(`${viewport.width} x ${viewport.height}: after a click on any control, x, F10 and Pause act`, async () => {
-    for (const button of BUTTONS) {
+    for (const control of CONTROLS) {
       const page = await open(browser.context, `${base}play.html?program=flatpoly&clock=${CLOCK}`, viewport);
+      page.on('filechooser', () => {});
+      page.on('download', () => {});
       try {
         await page.waitForFunction(() => window.mode13.frame().number > 5, null, {timeout: DEADLINE});
-        const at = (button === '#step' || button === '#back') ? await hook(page, 'pause') : 0;
-        await page.click(button);
+        const at = (control === '#step' || control === '#back') ? await hook(page, 'pause') : 0;
+        const slider = control === '#seek-slider';
+        if (slider) {
+          // Once it spans some frames, a click on its middle seeks to one of them.
+          await page.waitForFunction(() => Number(document.getElementById('seek-slider').max) > 5, null, {timeout: DEADLINE});
+          await page.evaluate(() => window.mode13.addEventListener('seeked', () => { window.landed = true; }, {once: true}));
+        }
+        await page.click(control);
         if (at) {
           await page.waitForFunction((n) => window.mode13.frame().number === n,
-              button === '#step' ? at + 1 : at - 1, {timeout: DEADLINE});
+              control === '#step' ? at + 1 : at - 1, {timeout: DEADLINE});
         }
+        if (slider) await page.waitForFunction(() => window.landed, null, {timeout: DEADLINE});
+        if (await page.evaluate(() => document.fullscreenElement)) await page.evaluate(() => document.exitFullscreen());
         const was = await paused(page);
         const pace = await hook(page, 'pace');
         await page.keyboard.press('F10');
-        assert.equal(await hook(page, 'pace'), pace * 2, `F10 after ${button}`);
+        assert.equal(await hook(page, 'pace'), pace * 2, `F10 after ${control}`);
         await page.keyboard.press('Pause');
         await page.waitForFunction((was) => (document.getElementById('pause').textContent === 'Resume') !== was,
             was, {timeout: DEADLINE});
         await hook(page, 'pause');  // held at a frame: a key now is the next frame's
+        // A field keeps what is typed in it; x is the program's from the picture.
+        if (control === '#goto') {
+          const log = await hook(page, 'log');
+          await page.keyboard.press('x');
+          assert.equal(await hook(page, 'log'), log, 'x typed in the frame field');
+          await page.focus('#canvas');
+        }
         await page.keyboard.press('x');
-        assert.match(await hook(page, 'log'), /\nkey \d+ 120\n$/, `x after ${button}`);
+        assert.match(await hook(page, 'log'), /\nkey \d+ 120\n$/, `x after ${control}`);
         await hook(page, 'play');
         const end = await page.evaluate(() => window.mode13.finished.then((f) => f.status));
-        assert.equal(end, 0, `x ends flatpoly after ${button}`);
+        assert.equal(end, 0, `x ends flatpoly after ${control}`);
+        assert.deepEqual(page.errors, [], control);
       } finally {
         await page.close();
       }

@@ -1,7 +1,6 @@
 // The player as a visitor meets it, in headless Chromium at a desktop's and a phone's
-// viewport: the controls that keys.test.mjs leaves out hand every other key on; the
-// slider's arrows on a phone; going back and far forward after frame 60,000 of a twirl run
-// in its last phase. Every frame is the native build's. The times a visitor waits are
+// viewport: the slider's arrows on a phone; a key pressed after the Pause key in a frame's
+// wait; going back and far forward after frame 60,000 of a twirl run in its last phase. Every frame is the native build's. The times a visitor waits are
 // reported (as diagnostics), never asserted.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -37,51 +36,6 @@ async function pausedAt(page, n) {
   n, {timeout: DEADLINE});
 }
 
-// The controls keys.test.mjs does not click (the file chooser of Open keys is answered
-// with nothing, Fullscreen is left again).
-const CONTROLS = ['#fullscreen', '#screenshot', '#open-keys', '#goto', '#seek-slider', '#counts-on'];
-for (const viewport of VIEWPORTS) {
-  // Skipped: on a loaded machine the Pause key after a click on one of these controls
-  // sometimes does not act within the deadline (one run in two under a full suite, never
-  // alone); the cause is not found yet. Pause acts a frame late on the page (it holds the
-  // frame after the one shown), which may be part of it.
-  test(`${viewport.width} x ${viewport.height}: after a click on the other controls too, x, F10 and Pause act`, {skip: 'the Pause key is lost now and then on a loaded machine: cause not yet found'}, async () => {
-    for (const control of CONTROLS) {
-      const page = await open(browser.context, `${base}play.html?program=flatpoly&clock=${CLOCK}`, viewport);
-      page.on('filechooser', () => {});
-      page.on('download', () => {});
-      try {
-        await page.waitForFunction(() => window.mode13.frame().number > 5, null, {timeout: DEADLINE});
-        await page.click(control);
-        if (await page.evaluate(() => document.fullscreenElement)) await page.evaluate(() => document.exitFullscreen());
-        const was = await page.evaluate(() => document.getElementById('pause').textContent === 'Resume');
-        const pace = await hook(page, 'pace');
-        await page.keyboard.press('F10');
-        assert.equal(await hook(page, 'pace'), pace * 2, `F10 after ${control}`);
-        await page.keyboard.press('Pause');
-        await page.waitForFunction((was) => (document.getElementById('pause').textContent === 'Resume') !== was,
-            was, {timeout: DEADLINE});
-        await hook(page, 'pause');  // held at a frame: a key now is the next frame's
-        // A field keeps what is typed in it; x is the program's from the picture.
-        if (control === '#goto') {
-          const log = await hook(page, 'log');
-          await page.keyboard.press('x');
-          assert.equal(await hook(page, 'log'), log, 'x typed in the frame field');
-          await page.focus('#canvas');
-        }
-        await page.keyboard.press('x');
-        assert.match(await hook(page, 'log'), /\nkey \d+ 120\n$/, `x after ${control}`);
-        await hook(page, 'play');
-        assert.equal(await page.evaluate(() => window.mode13.finished.then((f) => f.status)), 0,
-            `x ends flatpoly after ${control}`);
-        assert.deepEqual(page.errors, [], control);
-      } finally {
-        await page.close();
-      }
-    }
-  });
-}
-
 test('390 x 844: the slider\'s arrows go back a frame each, the focus stays on it, and fullpage goes on', async () => {
   const page = await open(browser.context, `${base}play.html?program=fullpage&clock=${CLOCK}`, VIEWPORTS[1]);
   try {
@@ -99,6 +53,42 @@ test('390 x 844: the slider\'s arrows go back a frame each, the focus stays on i
     await page.close();
   }
 });
+
+// Held by the Pause key at N (not by a seek), at a slow pace so that the key comes in the
+// middle of frame N's wait: N is the frame shown and held, and Space is the run's at N + 1,
+// in the log, in the field Copy link fills, and a seek on passes through it to the native
+// frame.
+for (const viewport of VIEWPORTS) {
+  test(`${viewport.width} x ${viewport.height}: paused by the Pause key in a frame's wait, Space is key N + 1 in the log, the copied link and a seek on`, async () => {
+    const page = await open(browser.context, `${base}play.html?program=twirl&clock=${CLOCK}&fps=2`, viewport);
+    let fresh;
+    try {
+      await page.waitForFunction(() => window.mode13.frame().number > 2, null, {timeout: DEADLINE});
+      await page.focus('#canvas');
+      await page.keyboard.press('Pause');
+      const n = Number(/paused at frame (\d+)$/.exec(await page.textContent('#rate'))?.[1]);
+      assert.ok(n > 2, `the rate line after Pause: ${await page.textContent('#rate')}`);
+      await page.keyboard.press('Space');
+      const log = `${EMPTY}key ${n + 1} 32\n`;
+      assert.equal(await hook(page, 'log'), log);
+      await page.click('#copy-link');
+      const copied = await page.inputValue('#link');
+      assert.match(copied, new RegExp(`#at=${n}&clock=${CLOCK}&log=${n + 1}$`));
+      assert.equal(await hook(page, 'pause'), n, 'the frame held');
+      assert.equal(await hook(page, 'seek', n + 100), n + 100);
+      assert.equal(await hook(page, 'log'), log);
+      const on = await shownFrame(page);
+      assert.equal(dumpDifference(on.dump, nativeFrame('twirl', log, n + 100)), null);
+      fresh = await open(browser.context, copied, viewport);
+      await pausedAt(fresh, n);
+      assert.equal(await hook(fresh, 'seek', n + 100), n + 100);
+      assert.equal(dumpDifference((await shownFrame(fresh)).dump, on.dump), null, 'the copied link');
+    } finally {
+      await page.close();
+      await fresh?.close();
+    }
+  });
+}
 
 test('after frame 60,000 of twirl in its last phase, Back and seek(1,000) show their native frames', async (t) => {
   // Keys at 1,000, 20,000 and 40,000: the fourth phase from there on.
