@@ -33,14 +33,59 @@
     return all(function(p) { return p.currentFrame() === n && p.paused() ? n : p.seek(n); });
   }
   api.frame = function() { return players.map(function(p) { return p.currentFrame(); }); };
+
+  // One clock for every player. While the page plays, each player is held between frames
+  // and let through one frame at a time, all of them together: a tick is due a frame's
+  // time (at the first player's pace) after the one before, and waits for the slowest
+  // player to draw the frame before; one that falls behind starts the time again from
+  // now rather than catching up in a burst. The players' own trials go on meanwhile.
+  var clockRun = 0;                   // the clock's generation: ticks of an older one stop
+  var ticking = false;
+  var lastTick = Promise.resolve();   // the tick drawing now (or the last one)
+  function startClock() {
+    var mine = ++clockRun;
+    ticking = true;
+    var due = performance.now();
+    (function tick() {
+      if (mine !== clockRun) return;
+      var now = performance.now();
+      if (due > now) return void setTimeout(tick, due - now);
+      if (players.every(function(p) { return p.ended(); })) return void stopClock();
+      var fps = players[0].pace();
+      due = fps > 0 && due + 1000 / fps > now - 1000 / fps ? due + 1000 / fps : now;
+      lastTick = Promise.all(players.map(function(p) { return p.tick(); }));
+      lastTick.then(tick);
+    })();
+  }
+  // Stops the clock; resolves once the tick drawing now is drawn.
+  function stopClock() {
+    clockRun++;
+    ticking = false;
+    return lastTick;
+  }
+  api.ticking = function() { return ticking; };
+
   api.pause = function() {
-    return all(function(p) { return p.pause(); }).then(together).then(show);
+    acting++;
+    return stopClock().then(function() {
+      return all(function(p) { return p.pause(); });
+    }).then(together).then(show).finally(function() { acting--; });
   };
   api.play = function() {
-    players.forEach(function(p) { p.play(); });
+    if (!players.some(function(p) { return !p.ended(); })) return;
+    startClock();
     show();
   };
-  api.seek = function(n) { return all(function(p) { return p.seek(n); }).then(show); };
+  api.seek = function(n) {
+    var playing = ticking;
+    acting++;
+    return stopClock().then(function() {
+      return all(function(p) { return p.seek(n); });
+    }).then(function() {
+      if (playing) startClock();
+      return show();
+    }).finally(function() { acting--; });
+  };
   api.step = function() {
     if (!players.every(function(p) { return p.paused(); })) return Promise.resolve(api.frame());
     return all(function(p) { return p.step(); }).then(show);
@@ -75,6 +120,11 @@
       var pace = players[0].pace();
       players.forEach(function(p) { p.setPace(pace); });
       showPace();
+    } else if (ticking) {
+      // While the clock runs, a key waits until every player has drawn the frame of the tick
+      // in progress, so that all of them take it at the same frame.
+      if (!window.mode13Keys.codesFor(e)) return false;
+      lastTick.then(function() { players.forEach(function(p) { p.key(e); }); });
     } else {
       var taken = false;
       players.forEach(function(p) { if (p.key(e)) taken = true; });
@@ -191,6 +241,14 @@
       showPace();
       show();
       setInterval(show, 250);
+      // Each player starts on its own; once all are under way they are brought to one frame
+      // and go on by the page's clock (a link that opens at a frame opens paused there).
+      (function begin() {
+        if (!players.every(function(p) { return p.currentFrame() >= 1 || p.ended(); })) return void setTimeout(begin, 20);
+        if (players.every(function(p) { return p.paused() || p.ended(); })) return void show();
+        var begun = api.pause(), at = clockRun;
+        begun.then(function() { if (clockRun === at) api.play(); });  // unless paused meanwhile
+      })();
     });
   }
 

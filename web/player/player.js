@@ -101,12 +101,25 @@
     if (!p.page() || p.page().ended) return Promise.resolve(p.page() ? p.page().frame : 0);
     var run = p.page();
     if (!run.paused) p.togglePause();
+    run.ticked = false;  // held by its own pause now
     // Held already (or resumed and paused again before the module looked): the frame shown.
     if (run.held) return Promise.resolve(run.frame);
     return new Promise(function(resolve) { run.onPaused.push(resolve); });
   };
   api.play = function() {
+    if (p.page()) p.page().ticked = false;
     if (p.page() && p.page().paused) p.togglePause();
+  };
+  // A page around this one (compare.html) may keep the time instead: tick() holds the run
+  // between frames (it stays playing: its rate and its trials go on) and lets one frame
+  // through, resolving to it once it is drawn. play() gives the run its own pace back.
+  api.tick = function() {
+    if (!p.page() || p.page().ended) return Promise.resolve(p.page() ? p.page().frame : 0);
+    var run = p.page();
+    run.ticked = true;
+    if (run.paused) p.togglePause();
+    run.steps++;
+    return new Promise(function(resolve) { run.onTicked.push(resolve); });
   };
   // The player as a media element counted in frames: paused(), ended(), currentFrame()
   // (the frame shown; seek(n) sets it), step() (a paused run on by one frame: resolves to

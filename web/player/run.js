@@ -73,6 +73,7 @@
     // times a second, and at once whenever it stops (paused, stepped, ended).
     var now = performance.now();
     if (page.paused || p.frameControlsDue(now)) p.showFrameControls();
+    if (page.onTicked.length) page.onTicked.splice(0).forEach(function(f) { f(frame); });
     if (page.paused) {
       p.showControls();  // the frame that pausing stopped at is the one now shown
       var waiting = page.onPaused.splice(0);
@@ -225,7 +226,7 @@
       keys: [], waiting: [], fps: p.fps(), paused: false, steps: 0, frame: 0, ended: false, cancelled: false,
       module: null, base: how.base === undefined ? null : how.base, branched: false, known: how.known || 0,
       target: how.target || 0, through: !!how.through, passed: false, stopAt: how.stopAt || (how.target > 1 ? how.target - 1 : how.target || 0), before: null,
-      errors: errors, done: finished, finalLog: null, onPaused: [],
+      errors: errors, done: finished, finalLog: null, onPaused: [], ticked: false, onTicked: [],
       onStart: [], seekStart: performance.now(), counted: counting, countsRow: null,
     };
     // What the module sees of it (web/page-contract.js).
@@ -235,8 +236,8 @@
       // held: the module last saw the run paused, so it holds the frame shown (until it
       // looks again after its next yield).
       paused: function() {
-        mine.held = mine.paused;
-        return mine.paused;
+        mine.held = mine.paused || mine.ticked;
+        return mine.held;
       },
       cancelled: function() { return mine.cancelled; },
       takeStep: function() {
@@ -277,6 +278,7 @@
         var line = errors.join(' ');
         mine.onStart.splice(0).forEach(function(f) { f(status === 0 ? null : line || 'status ' + status); });
         mine.onPaused.splice(0).forEach(function(f) { f(mine.frame); });
+        mine.onTicked.splice(0).forEach(function(f) { f(mine.frame); });
         if (mine !== page) {
           if (status !== 0 && page) {
             // A log that cannot be played: the run in progress goes on.
@@ -389,7 +391,10 @@
 
   // Makes run the one on the canvas; the one it replaces is never woken again.
   function adopt(run) {
-    if (page && page !== run) page.cancelled = true;
+    if (page && page !== run) {
+      page.cancelled = true;
+      page.onTicked.splice(0).forEach(function(f) { f(page.frame); });
+    }
     if (pending === run) {
       pending = null;
       p.hideSeekProgress();

@@ -169,6 +169,7 @@
     run.seeking = true;
     run.seekStart = performance.now();
     run.paused = false;
+    run.ticked = false;
     run.steps = 0;
     p.showControls();
     p.tell('seeking');

@@ -65,3 +65,34 @@ for (const viewport of [{width: 1280, height: 720}, {width: 390, height: 844}]) 
     }
   });
 }
+
+// Played, the page is one clock: sampled at the page's own draws, every player shows the
+// same frame. The players draw in turns of the one event loop, so a draw of the page can
+// fall between two of them: a sample may see one player a frame on, never more. Each
+// player's could-run trial goes on meanwhile.
+for (const viewport of [{width: 1280, height: 720}, {width: 390, height: 844}]) {
+  test(`${viewport.width} x ${viewport.height}: playing, the players are in step at every draw and their trials go on`, async () => {
+    const page = await open(browser.context, `${base}compare.html?programs=fullpage,dirtyrect&clock=${CLOCK}`, viewport);
+    try {
+      await page.waitForFunction(() => window.mode13.runs.length === 2 && window.mode13.ticking() &&
+          window.mode13.frame().every((f) => f >= 5), null, {timeout: DEADLINE});
+      const trials = page.evaluate(() => Promise.all([...document.querySelectorAll('iframe')].map((f) =>
+        new Promise((resolve) => f.contentWindow.addEventListener('mode13-trial', resolve, {once: true})))));
+      const samples = await page.evaluate(() => new Promise((resolve) => {
+        const seen = [];
+        (function sample() {
+          seen.push(window.mode13.frame());
+          if (seen.length < 240) requestAnimationFrame(sample);
+          else resolve(seen);
+        })();
+      }));
+      for (const frames of samples) assert.ok(Math.max(...frames) - Math.min(...frames) <= 1, `out of step: ${frames}`);
+      assert.ok(samples.at(-1)[0] > samples[0][0] + 10, `not playing: ${samples[0]} to ${samples.at(-1)}`);
+      assert.ok(await page.evaluate(() => window.mode13.runs.every((r) => !r.paused())));
+      await trials;
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+}
