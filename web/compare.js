@@ -76,15 +76,12 @@
     startClock();
     show();
   };
+  // A seek leaves every player paused at n, as a player's own seek does.
   api.seek = function(n) {
-    var playing = ticking;
     acting++;
     return stopClock().then(function() {
       return all(function(p) { return p.seek(n); });
-    }).then(function() {
-      if (playing) startClock();
-      return show();
-    }).finally(function() { acting--; });
+    }).then(show).finally(function() { acting--; });
   };
   api.step = function() {
     if (!players.every(function(p) { return p.paused(); })) return Promise.resolve(api.frame());
