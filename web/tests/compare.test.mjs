@@ -76,8 +76,12 @@ for (const viewport of [{width: 1280, height: 720}, {width: 390, height: 844}]) 
     try {
       await page.waitForFunction(() => window.mode13.runs.length === 2 && window.mode13.ticking() &&
           window.mode13.frame().every((f) => f >= 5), null, {timeout: DEADLINE});
-      const trials = page.evaluate(() => Promise.all([...document.querySelectorAll('iframe')].map((f) =>
-        new Promise((resolve) => f.contentWindow.addEventListener('mode13-trial', resolve, {once: true})))));
+      // Each player's next trial, heard on the player; counted, so that the wait has a deadline.
+      await page.evaluate(() => {
+        window.trialsHeard = [...document.querySelectorAll('iframe')].map(() => 0);
+        [...document.querySelectorAll('iframe')].forEach((f, i) =>
+          f.contentWindow.mode13.addEventListener('trial', () => window.trialsHeard[i]++));
+      });
       const samples = await page.evaluate(() => new Promise((resolve) => {
         const seen = [];
         (function sample() {
@@ -89,7 +93,7 @@ for (const viewport of [{width: 1280, height: 720}, {width: 390, height: 844}]) 
       for (const frames of samples) assert.ok(Math.max(...frames) - Math.min(...frames) <= 1, `out of step: ${frames}`);
       assert.ok(samples.at(-1)[0] > samples[0][0] + 10, `not playing: ${samples[0]} to ${samples.at(-1)}`);
       assert.ok(await page.evaluate(() => window.mode13.runs.every((r) => !r.paused())));
-      await trials;
+      await page.waitForFunction(() => window.trialsHeard.every((n) => n > 0), null, {timeout: DEADLINE});
       assert.deepEqual(page.errors, []);
     } finally {
       await page.close();
