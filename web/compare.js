@@ -38,10 +38,14 @@
   // and let through one frame at a time, all of them together: a tick is due a frame's
   // time (at the first player's pace) after the one before, and waits for the slowest
   // player to draw the frame before; one that falls behind starts the time again from
-  // now rather than catching up in a burst. The players' own trials go on meanwhile.
+  // now rather than catching up in a burst. Unlimited, a tick lets a batch of frames
+  // through and shows the last, the batch sized so that a tick takes about a display
+  // refresh (as a player alone draws unlimited). The players' own trials go on meanwhile.
+  var BATCH_MAX = 1 << 16;
   var clockRun = 0;                   // the clock's generation: ticks of an older one stop
   var ticking = false;
   var lastTick = Promise.resolve();   // the tick drawing now (or the last one)
+  var batch = 1;                      // the frames of an unlimited tick
   function startClock() {
     var mine = ++clockRun;
     ticking = true;
@@ -53,8 +57,14 @@
       if (players.every(function(p) { return p.ended(); })) return void stopClock();
       var fps = players[0].pace();
       due = fps > 0 && due + 1000 / fps > now - 1000 / fps ? due + 1000 / fps : now;
-      lastTick = Promise.all(players.map(function(p) { return p.tick(); }));
-      lastTick.then(tick);
+      var k = fps > 0 ? 1 : batch;
+      lastTick = Promise.all(players.map(function(p) { return p.tick(k); }));
+      lastTick.then(function() {
+        var took = performance.now() - now;
+        if (fps <= 0 && took < 8 && batch < BATCH_MAX) batch *= 2;
+        else if (fps <= 0 && took > 32 && batch > 1) batch = Math.max(1, Math.floor(batch / 2));
+        tick();
+      });
     })();
   }
   // Stops the clock; resolves once the tick drawing now is drawn.

@@ -38,6 +38,9 @@
         '(a data file, a log to replay), before main runs',
     readFile: 'readFile(path): the bytes of a file in the table (what the run wrote: its key log), or null',
     yieldedAt: 'yieldedAt: the frame at whose kbhit the run last yielded',
+    wake: 'wake(): a run yielded until a time (holding a paused frame, waiting for its pace) looks ' +
+        'at the page again as soon as the page has done what is waiting, not at that time; ' +
+        'nothing outside a yield',
     snapshot: 'snapshot(previous): the run\u2019s whole state at frame yieldedAt, taken only while it is ' +
         'yielded (not inside a hook); what is the same as in previous is shared with it',
     restore: 'restore(snapshot, log, stopAt): makes this run (yielded) the snapshot\u2019s; with a log, ' +

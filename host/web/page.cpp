@@ -24,18 +24,26 @@ EM_JS(int, js_page_takeStep, (), { return Module['page'].takeStep() ? 1 : 0; });
 
 // Listed in ASYNCIFY_IMPORTS: the one call that unwinds the program's stack. A timer
 // wakes it when the time is ahead; otherwise the page's soon() (setTimeout(0) would be
-// clamped to 4 ms once timers nest). A run the page has cancelled (replaced by a seek) is
-// never woken again. Module.yieldedAt is the frame a snapshot taken meanwhile holds.
+// clamped to 4 ms once timers nest). Module.wake() wakes it at once, before its time (a
+// step or Resume while it holds a frame); it is a no-op outside a yield. A run the page
+// has cancelled (replaced by a seek) is never woken again. Module.yieldedAt is the frame a
+// snapshot taken meanwhile holds.
 EM_JS(void, js_page_yield, (double wake_at, double frame), {
     Module['yieldedAt'] = frame;
     Asyncify.handleSleep(function(wakeUp) {
         var page = Module['page'];
+        var timer = null, woken = false;
         var wake = function() {
+            if (woken) return;
+            woken = true;
+            if (timer !== null) clearTimeout(timer);
+            Module['wake'] = function() {};
             if (!page.cancelled()) wakeUp();
         };
         var wait = wake_at - performance.now();
-        if (wait > 0) setTimeout(wake, wait);
+        if (wait > 0) timer = setTimeout(wake, wait);
         else page.soon(wake);
+        Module['wake'] = function() { page.soon(wake); };
     });
 });
 

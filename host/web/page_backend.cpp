@@ -46,12 +46,13 @@ void PageBackend::frame(const host::Frame& frame) {
     if (control_.fps() > 0 ? yield_.overdue() : yield_.due_unpaced()) show_and_yield(0);
     // Paused at this frame's last yield (or before it): this frame is the one shown, and it
     // is held, not the next. Drawn before the page paused, it is drawn again as the hold
-    // starts: the page hears which frame it holds. A step lets it through; the next one
-    // stops again. Let go, the pace starts afresh from it (it is late by the whole pause).
-    if (yield_.paused()) {
+    // starts: the page hears which frame it holds. A step lets it through (one asked for
+    // already, at once: k steps show the k-th frame on); the next one stops again. Let go,
+    // the pace starts afresh from it (it is late by the whole pause).
+    if (yield_.paused() && !yield_.take_step()) {
         if (!drawn_paused_) drawn_ = ~std::uint64_t{0};
-        show_and_yield(yield_.now() + PageYield::kEvery);
-        while (yield_.paused() && !yield_.take_step()) show_and_yield(yield_.now() + PageYield::kEvery);
+        do show_and_yield(yield_.now() + PageYield::kEvery);
+        while (yield_.paused() && !yield_.take_step());
         pacer_.frame(frame.number, [this] { return yield_.paused(); });
     }
 }

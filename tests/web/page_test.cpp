@@ -169,6 +169,27 @@ TEST(PagePace, PauseHoldsTheFrameAndAStepLetsOneThrough) {
     EXPECT_DOUBLE_EQ(run.page.yields.back().wake_at, resumed + 10);
 }
 
+// Steps asked for together (the side-by-side page's clock lets a batch through at once)
+// run their frames without a yield or a draw, and the frame after the last is held and drawn.
+TEST(PagePace, StepsAskedTogetherShowOnlyTheFrameTheyEndAt) {
+    PageRun run;
+    run.page.pace = 100;
+    run.frames(1, 1);
+    int seen = 0;
+    run.page.at_yield = [&seen](FakePage& p) {
+        ++seen;
+        if (seen == 1) p.hold = true;    // Pause while frame 2 waits
+        if (seen == 3) p.steps = 3;      // three steps at once while frame 2 is held
+        if (seen == 4) p.hold = false;   // Resume at the frame they end at
+    };
+    run.frames(4, 0.01);
+    EXPECT_EQ(run.page.drawn, (std::vector<std::uint64_t>{1, 2, 2, 5}));
+    EXPECT_EQ(run.page.steps, 0);
+    // Frame 2's wait, its hold twice, then frame 5's hold and its paced wait: frames 3 and
+    // 4 never yielded.
+    EXPECT_EQ(seen, 5);
+}
+
 // The page's keys are read at a yield and handed on at the next kbhit, after the script's;
 // a getch with nothing waiting shows the frame and yields until a key comes.
 TEST(PageKeys, KeysComeAtTheKbhitAfterTheYieldAndGetchWaitsForOne) {

@@ -96,6 +96,7 @@
   function togglePause() {
     if (!p.page() || p.page().ended) return;
     p.page().paused = !p.page().paused;
+    if (!p.page().paused) p.wake(p.page());
     showControls();
     p.tell(p.page().paused ? 'pause' : 'play');
   }
@@ -109,7 +110,9 @@
     showState();
   }
   function step() {
-    if (p.page() && p.page().paused && !p.page().ended) p.page().steps++;
+    if (!p.page() || !p.page().paused || p.page().ended) return;
+    p.page().steps++;
+    p.wake(p.page());
   }
 
   // The pace the first run starts at: the URL's fps=, else the program's watching pace.

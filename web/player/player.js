@@ -107,18 +107,23 @@
     return new Promise(function(resolve) { run.onPaused.push(resolve); });
   };
   api.play = function() {
-    if (p.page()) p.page().ticked = false;
-    if (p.page() && p.page().paused) p.togglePause();
+    if (!p.page()) return;
+    var ticked = p.page().ticked;
+    p.page().ticked = false;
+    if (p.page().paused) p.togglePause();
+    else if (ticked) p.wake(p.page());
   };
-  // A page around this one (compare.html) may keep the time instead: tick() holds the run
-  // between frames (it stays playing: its rate and its trials go on) and lets one frame
-  // through, resolving to it once it is drawn. play() gives the run its own pace back.
-  api.tick = function() {
+  // A page around this one (compare.html) may keep the time instead: tick(k) holds the run
+  // between frames (it stays playing: its rate and its trials go on) and lets k frames
+  // through (1 when not given), resolving to the last once it is drawn (the others are
+  // not). play() gives the run its own pace back.
+  api.tick = function(k) {
     if (!p.page() || p.page().ended) return Promise.resolve(p.page() ? p.page().frame : 0);
     var run = p.page();
     run.ticked = true;
     if (run.paused) p.togglePause();
-    run.steps++;
+    run.steps += Math.max(1, Math.floor(Number(k)) || 1);
+    p.wake(run);
     return new Promise(function(resolve) { run.onTicked.push(resolve); });
   };
   // The player as a media element counted in frames: paused(), ended(), currentFrame()

@@ -432,7 +432,13 @@
     return true;
   }
 
-  return {page: function() { return page; }, pending: function() { return pending; },
+  // Has run look at the page at once, rather than when its yield was due (a step, Resume:
+  // a held frame's yield is a timer's).
+  function wake(run) {
+    if (run && run.module && run.module.wake) run.module.wake();
+  }
+
+  return {page: function() { return page; }, pending: function() { return pending; }, wake: wake,
     cancelPending: cancelPending, start: start, adopt: adopt, readLog: readLog, startInstance: startInstance,
     loadModule: loadModule, compileModule: compileModule, soon: soon, offerOwnFiles: offerOwnFiles,
     counting: function() { return counting; }, setCounting: function(on) { counting = on; },

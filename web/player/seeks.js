@@ -154,6 +154,7 @@
       return null;  // not yielded (it ends, or has not yet begun)
     }
     if (status !== 0) return null;
+    p.wake(run);
     p.stopTrial();
     // The run is the snapshot's now, going on with the log unseen to its frame. A seek
     // cancelled goes back to the frame shown before it (seekFrom).
