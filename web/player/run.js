@@ -75,6 +75,7 @@
     if (page.paused || p.frameControlsDue(now)) p.showFrameControls();
     if (page.onTicked.length) page.onTicked.splice(0).forEach(function(f) { f(frame); });
     if (page.paused) {
+      if (run.target && frame >= run.target) p.hideSeekProgress();  // the frame gone to is here
       p.showControls();  // the frame that pausing stopped at is the one now shown
       var waiting = page.onPaused.splice(0);
       waiting.forEach(function(f) { f(frame); });
@@ -222,7 +223,7 @@
     }
     var mine = {
       // history: the run it goes on from (a seek's), or a new one.
-      history: how.continues && page ? page.history : ++histories,
+      history: how.continues && page ? page.history : ++histories, continues: !!(how.continues && page),
       keys: [], waiting: [], fps: p.fps(), paused: false, steps: 0, frame: 0, ended: false, cancelled: false,
       module: null, base: how.base === undefined ? null : how.base, branched: false, known: how.known || 0,
       target: how.target || 0, through: !!how.through, passed: false, stopAt: how.stopAt || (how.target > 1 ? how.target - 1 : how.target || 0), before: null,
@@ -262,6 +263,7 @@
       },
       soon: soon,
       progress: function(frame) {
+        p.catchUp(mine);
         p.showSeekProgress(mine, frame);
         p.snapshotSoon(mine, frame);
       },

@@ -78,15 +78,18 @@
   // into the run and follows the log from there, unseen and unpaced. The list belongs to one
   // history: a new run starts it afresh, a key after going back drops what lies past it.
   // Past BUDGET bytes every other snapshot goes (and EVERY doubles).
-  var snapshots = {history: 0, list: [], every: 0, bytes: 0, module: null};
+  // counted: the list is of the counted module's runs (an instance of the other one cannot
+  // take them).
+  var snapshots = {history: 0, list: [], every: 0, bytes: 0, module: null, counted: false};
   var EVERY = 250, BUDGET = 48 * 1024 * 1024, WEIGH_EVERY = 16;
 
   function snapshotSoon(run, frame) {
     if (run.cancelled || run.ended || !run.module || !run.module.snapshot || run !== (p.pending() || p.page())) return;
     if (snapshots.history !== run.history || snapshots.module !== run.module) {
-      if (snapshots.history !== run.history) snapshots.list = [];
+      if (snapshots.history !== run.history || snapshots.counted !== run.counted) snapshots.list = [];
       snapshots.history = run.history;
       snapshots.module = run.module;
+      snapshots.counted = run.counted;
       snapshots.every = snapshots.every || EVERY;
     }
     var last = snapshots.list.length ? snapshots.list[snapshots.list.length - 1].frame : -Infinity;
@@ -124,10 +127,11 @@
     run.known = run.frame;
     snapshots.list = snapshots.list.filter(function(s) { return s.frame <= run.frame; });
   }
-  // The latest snapshot of run at or before the frame it shows (null: none), or undefined
-  // when the snapshots kept are another history's.
-  function snapshotAt(run) {
-    if (snapshots.history !== run.history) return undefined;
+  // The latest snapshot of run at or before the frame it shows (null: none) for an instance
+  // of the plain module (counted: of the counted one), or undefined when the snapshots kept
+  // are another history's or the other module's.
+  function snapshotAt(run, counted) {
+    if (snapshots.history !== run.history || snapshots.counted !== !!counted) return undefined;
     var before = snapshots.list.filter(function(s) { return s.frame <= run.frame; });
     return before.length ? before[before.length - 1] : null;
   }
@@ -190,6 +194,23 @@
       hideSeekProgress();
       p.tell('seeked');
       return frame;
+    });
+  }
+
+  // A fresh run of the same history going to a frame unseen (a seek once the run has
+  // ended, when no instance is left to put a snapshot back into): at its first yield it
+  // becomes the nearest snapshot before the frame, and goes on from there.
+  function catchUp(run) {
+    if (run.caughtUp || !run.continues) return;
+    run.caughtUp = true;
+    queueMicrotask(function() {
+      if (run.cancelled || run.ended || !run.module || !run.module.restore || run !== p.pending() ||
+          snapshots.history !== run.history || snapshots.counted !== run.counted) return;
+      var usable = snapshots.list.filter(function(s) { return s.frame < run.stopAt && s.frame > run.module.yieldedAt; });
+      if (!usable.length || keylink.atRefusal(run.base, run.stopAt)) return;
+      try {
+        run.module.restore(usable[usable.length - 1], run.base, run.stopAt);
+      } catch (e) { /* not yielded after all: it goes on from the start */ }
     });
   }
 
@@ -314,5 +335,5 @@
 
   return {seek: seek, currentLog: currentLog, link: link, openKeys: openKeys, cancelSeek: cancelSeek,
     beyondLog: beyondLog, snapshotSoon: snapshotSoon, snapshotBytes: snapshotBytes, branch: branch,
-    snapshotAt: snapshotAt, showSeekProgress: showSeekProgress, hideSeekProgress: hideSeekProgress};
+    snapshotAt: snapshotAt, catchUp: catchUp, showSeekProgress: showSeekProgress, hideSeekProgress: hideSeekProgress};
 };

@@ -23,8 +23,8 @@
   function place(t) {
     var owner = t.owner;
     if (t.placed || t.cancelled || !t.module || !t.module.restore || owner !== p.page()) return;
-    var snap = p.snapshotAt(owner);
-    if (snap === undefined) return;  // another history's snapshots
+    var snap = p.snapshotAt(owner, false);  // the trial is an instance of the plain module
+    if (snap === undefined) return;  // another history's snapshots, or the counted module's
     t.placed = true;
     if (!snap) return;
     try {

@@ -116,3 +116,28 @@ test('after frame 60,000 of twirl in its last phase, Back and seek(1,000) show t
     await page.close();
   }
 });
+
+test('once twirl has ended, a seek and Back to frames it passed show their native frames', async (t) => {
+  // Its fourth key, at 50,000, ends it (a native run to an earlier frame leaves it out).
+  const before = `${EMPTY}key 1000 32\nkey 20000 32\nkey 40000 32\n`, log = `${before}key 50000 32\n`;
+  const page = await open(browser.context, `${base}play.html?program=twirl&clock=${CLOCK}#at=50000&clock=${CLOCK}&log=1000,19000,20000,10000`);
+  try {
+    const t0 = Date.now();
+    await pausedAt(page, 50000);
+    const end = Date.now() - t0;
+    assert.equal(await page.textContent('#seek-progress'), '', 'the progress of the link\'s seek, once there');
+    await hook(page, 'play');
+    await page.waitForFunction(() => window.mode13.ended(), null, {timeout: DEADLINE});
+    const seek = await timeTo(page, 45000, 'seek');
+    await pausedAt(page, 45000);
+    assert.equal(dumpDifference((await shownFrame(page)).dump, nativeFrame('twirl', before, 45000)), null, 'seek(45000)');
+    const back = await timeTo(page, 44999, 'back');
+    await pausedAt(page, 44999);
+    assert.equal(dumpDifference((await shownFrame(page)).dump, nativeFrame('twirl', before, 44999)), null, 'Back');
+    t.diagnostic(`the link's seek to 50,000: ${end} ms; then seek(45,000): ${seek.toFixed(1)} ms; Back: ${back.toFixed(1)} ms`);
+    assert.equal(await hook(page, 'log'), `${log}end 50000\n`, 'the ended run\'s log');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+  }
+});

@@ -490,3 +490,26 @@ test('the could-run trial measures the run on the screen from where it is: from 
     await page.close();
   }
 });
+
+// A counted run's snapshots are the counted module's: the trial, an instance of the plain
+// one, never takes them (it measures from its start), and the run goes on unharmed.
+test('the could-run trial of a counted run measures from the start, not from the counted run\u2019s snapshots', async () => {
+  const page = await play(`program=twirl&clock=${CLOCK}&counts=1`);
+  try {
+    await reached(page, 2);
+    assert.equal(await hook(page, 'seek', 600), 600);
+    await hook(page, 'play');
+    // Trials restart every 2,000 frames they run: a few bursts see the snapshots taken since.
+    await page.evaluate(() => {
+      window.trialsHeard = 0;
+      window.mode13.addEventListener('trial', () => window.trialsHeard++);
+    });
+    await page.waitForFunction(() => window.trialsHeard >= 3, null, {timeout: DEADLINE});
+    assert.equal(await hook(page, 'trialFrom'), 0);
+    assert.equal(await hook(page, 'ended'), false, await page.textContent('#status'));
+    assert.ok(await hook(page, 'snapshotBytes') > 0, 'the counted run keeps snapshots of its own');
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+  }
+});
