@@ -77,13 +77,15 @@
     while (samples.length && samples[0].at < now - LONGEST) samples.shift();
   });
   // The figure from the trials (see player/trials.js): the median of the last few bursts' rates,
-  // each a sum over 50 ms of frames run in a loop.
-  var bursts = [];  // frames/s of the trial bursts of this run
-  var burstsOf = 0;
+  // each a sum over 50 ms of frames run in a loop. When the run goes another way (a key, a
+  // seek) the figure stays until the first burst of the new stretch replaces it.
+  var bursts = [];  // frames/s of the trial bursts of this run, of one course
+  var burstsOf = 0, burstsCourse = 0;
   var KEPT = 5;
   api.addEventListener('trial', function(e) {
-    if (burstsOf !== api.history) bursts = [];
+    if (burstsOf !== api.history || burstsCourse !== e.detail.course) bursts = [];
     burstsOf = api.history;
+    burstsCourse = e.detail.course;
     bursts.push(e.detail.frames * 1000 / e.detail.ms);
     if (bursts.length > KEPT) bursts.shift();
     api.trialBursts = bursts.length;

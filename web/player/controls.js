@@ -49,7 +49,7 @@
     // Paused, the module holds the frame shown (it is yielded there, and holds it from
     // its next look at the page), and the frame after it takes the keys.
     if (page.paused) page.waiting.push({frame: page.frame + 1, codes: codes.slice(), getch: false});
-    p.stopTrial();  // the run goes another way: the trial starts again from it
+    p.restartTrial();  // the run goes another way: the trial starts again from it
   }
 
   // A key as the page takes it (e: {key, code, ctrlKey, altKey, metaKey}): one of the

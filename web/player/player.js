@@ -36,7 +36,8 @@
 
   // The player's events, as a media element's: pause, play, seeking, seeked, ended; and
   // frame ({number}: a frame is on the canvas), work ({frames, ms}: the program's own time
-  // for frames it ran) and trial ({frames, ms}: a trial burst's sum), with their detail.
+  // for frames it ran) and trial ({frames, ms, course}: a trial burst's sum, and which
+  // stretch of the run it measured: see player/trials.js), with their detail.
   var events = new EventTarget();
   function tell(what, detail) {
     events.dispatchEvent(detail === undefined ? new Event(what) : new CustomEvent(what, {detail: detail}));

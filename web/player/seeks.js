@@ -159,7 +159,7 @@
     }
     if (status !== 0) return null;
     p.wake(run);
-    p.stopTrial();
+    p.restartTrial();
     // The run is the snapshot's now, going on with the log unseen to its frame. A seek
     // cancelled goes back to the frame shown before it (seekFrom).
     if (!run.seeking) run.seekFrom = run.frame < run.target ? 0 : run.frame;

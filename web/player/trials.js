@@ -7,14 +7,22 @@
   // of sight: the same options, data, clock and keys, nothing drawn, unpaced, run in bursts
   // of TRIAL_BURST ms every TRIAL_EVERY ms and paused in between (a few per cent of the
   // thread). Each burst's sum of the host's work reports is one 'trial' event of the player's
-  // {frames, ms}; a trial that ends starts again while the run goes on.
+  // {frames, ms, course}; a trial that ends starts again while the run goes on. course
+  // counts the times the run went another way (a key, a seek): bursts of one course
+  // measure the same stretch of the run.
   var TRIAL_BURST = 50, TRIAL_EVERY = 2000, TRIAL_FIRST = 300;
   var trial = null;
+  var course = 0;
   // The trial measures the run on the screen from where it is: at its first yield it becomes
   // the latest snapshot of that run at or before the frame shown, following the run's log
   // from there (keys at their own frames). A key, a seek or a trial run TRIAL_AHEAD frames
   // on starts it again from the run's state then.
   var TRIAL_AHEAD = 2000;
+  // The run goes another way (a key, a seek): the trial starts again from it.
+  function restartTrial() {
+    course++;
+    stopTrial();
+  }
   function stopTrial() {
     if (!trial) return;
     trial.cancelled = true;
@@ -34,7 +42,7 @@
   // The frame the trial now running started from (0: the start, or none running).
   function trialFrom() { return trial ? trial.from : 0; }
   function startTrial(owner) {
-    var t = trial = {owner: owner, keys: [], paused: true, cancelled: false, ended: false, frames: 0, ms: 0,
+    var t = trial = {owner: owner, course: course, keys: [], paused: true, cancelled: false, ended: false, frames: 0, ms: 0,
       ran: 0, module: null, placed: false, from: 0};
     var nothing = function() {};
     t.hooks = window.mode13PageContract.pageHooks({
@@ -78,7 +86,7 @@
     // The stretch that runs until the trial sees the pause is reported at its next yield.
     setTimeout(function() {
       if (t.frames > 0 && t.ms > 0 && t === trial) {
-        p.tell('trial', {frames: t.frames, ms: t.ms});
+        p.tell('trial', {frames: t.frames, ms: t.ms, course: t.course});
       }
     }, TRIAL_BURST + 100);
   }
@@ -87,5 +95,5 @@
     setInterval(trialBurst, TRIAL_EVERY);
   }, TRIAL_FIRST);
 
-  return {stopTrial: stopTrial, trialFrom: trialFrom};
+  return {restartTrial: restartTrial, trialFrom: trialFrom};
 };

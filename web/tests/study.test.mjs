@@ -513,3 +513,30 @@ test('the could-run trial of a counted run measures from the start, not from the
     await page.close();
   }
 });
+
+// A key starts another stretch of the run (twirl's next phase): the figure stays until the
+// first burst of it, which replaces the bursts before rather than being mixed with them.
+test('after a key, the could-run figure is the new stretch\u2019s bursts alone', async () => {
+  const page = await play(`program=twirl&clock=${CLOCK}`, {first: (page) => page.addInitScript(() => {
+    window.trials = [];
+    document.addEventListener('DOMContentLoaded', () => window.mode13.addEventListener('trial',
+        (e) => window.trials.push(e.detail)));
+  })});
+  try {
+    await page.waitForFunction(() => window.mode13.trialBursts >= 3, null, {timeout: DEADLINE});
+    const before = await page.evaluate(() => ({heard: window.trials.length, figure: window.mode13.couldRun()}));
+    await page.focus('#canvas');
+    await page.keyboard.press('Space');
+    assert.equal(await page.evaluate(() => window.mode13.couldRun()), before.figure, 'the figure stays meanwhile');
+    await page.waitForFunction((n) => window.trials.length > n && window.trials.at(-1).course !== window.trials[n - 1].course,
+        before.heard, {timeout: DEADLINE});
+    const last = await page.evaluate(() => {
+      const t = window.trials.at(-1);
+      return {figure: window.mode13.couldRun(), bursts: window.mode13.trialBursts, rate: t.frames * 1000 / t.ms};
+    });
+    assert.equal(last.bursts, 1);
+    assert.equal(last.figure, last.rate);
+  } finally {
+    await page.close();
+  }
+});
