@@ -38,6 +38,8 @@
         '(a data file, a log to replay), before main runs',
     readFile: 'readFile(path): the bytes of a file in the table (what the run wrote: its key log), or null',
     yieldedAt: 'yieldedAt: the frame at whose kbhit the run last yielded',
+    yieldedInGetch: 'yieldedInGetch: true when that yield is in a getch waiting for a key (a key ' +
+        'pressed now is taken there, as that frame\u2019s), false when the next kbhit takes it',
     wake: 'wake(): a run yielded until a time (holding a paused frame, waiting for its pace) looks ' +
         'at the page again as soon as the page has done what is waiting, not at that time; ' +
         'nothing outside a yield',

@@ -27,9 +27,10 @@ EM_JS(int, js_page_takeStep, (), { return Module['page'].takeStep() ? 1 : 0; });
 // clamped to 4 ms once timers nest). Module.wake() wakes it at once, before its time (a
 // step or Resume while it holds a frame); it is a no-op outside a yield. A run the page
 // has cancelled (replaced by a seek) is never woken again. Module.yieldedAt is the frame a
-// snapshot taken meanwhile holds.
-EM_JS(void, js_page_yield, (double wake_at, double frame), {
+// snapshot taken meanwhile holds; Module.yieldedInGetch says the run waits for a key there.
+EM_JS(void, js_page_yield, (double wake_at, double frame, int in_getch), {
     Module['yieldedAt'] = frame;
+    Module['yieldedInGetch'] = in_getch !== 0;
     Asyncify.handleSleep(function(wakeUp) {
         var page = Module['page'];
         var timer = null, woken = false;
@@ -77,7 +78,9 @@ public:
     double fps() override { return js_page_fps(); }
     bool paused() override { return js_page_paused() != 0; }
     bool take_step() override { return js_page_takeStep() != 0; }
-    void yield(double wake_at, std::uint64_t frame) override { js_page_yield(wake_at, static_cast<double>(frame)); }
+    void yield(double wake_at, std::uint64_t frame, bool in_getch) override {
+        js_page_yield(wake_at, static_cast<double>(frame), in_getch ? 1 : 0);
+    }
     double now() override { return js_page_now(); }
     void work(double frames, double ms) override { js_page_work(frames, ms); }
     void progress(std::uint64_t frame) override { js_page_progress(static_cast<double>(frame)); }

@@ -34,11 +34,12 @@ public:
     virtual bool take_step() = 0;
 
     // Gives the browser the thread until wake_at (now() milliseconds), or until it has
-    // done what is waiting when that time has passed, at the kbhit of `frame`. In the
+    // done what is waiting when that time has passed, at the kbhit of `frame` (in_getch:
+    // in a getch after it, waiting for a key, which then is that frame's). In the
     // browser the program's stack is unwound and rewound around it (while it is unwound,
     // the page may take a snapshot of the run or put one back: web/snapshot.js). A run the
     // page has cancelled is never resumed.
-    virtual void yield(double wake_at, std::uint64_t frame) = 0;
+    virtual void yield(double wake_at, std::uint64_t frame, bool in_getch) = 0;
 
     // The page's clock (performance.now(), milliseconds).
     virtual double now() = 0;

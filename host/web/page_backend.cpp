@@ -66,11 +66,18 @@ bool PageKeys::at_getch(std::uint64_t n, host::KeyQueue& queue) {
     host::Frame frame = host::current_frame();
     yield_.stop_work(n);
     canvas_.draw(frame);
+    bool drawn_paused = yield_.paused();
     while (queue.waiting() == 0) {
-        yield_.until(yield_.now() + PageYield::kEvery, n);
+        yield_.until(yield_.now() + PageYield::kEvery, n, true);
         // A run put back from a snapshot may follow a log from here: the chain asks it.
         if (std::exchange(interrupted_, false)) return false;
         yield_.take_keys(queue);
+        if (queue.waiting() == 0 && yield_.paused() && !drawn_paused) {
+            // Paused while it waits: drawn again, so that the page hears which frame it holds.
+            yield_.stop_work(n);
+            canvas_.draw(frame);
+            drawn_paused = true;
+        }
     }
     return true;
 }

@@ -9,14 +9,14 @@ void PageYield::stop_work(std::uint64_t frame) {
     busy_frame_ = frame;
 }
 
-void PageYield::until(double wake_at, std::uint64_t frame) {
+void PageYield::until(double wake_at, std::uint64_t frame, bool in_getch) {
     stop_work(frame);
     if (busy_frame_ > reported_frame_) {
         page_.work(static_cast<double>(busy_frame_ - reported_frame_), busy_);
         reported_frame_ = busy_frame_;
     }
     busy_ = 0;
-    page_.yield(wake_at, frame);
+    page_.yield(wake_at, frame, in_getch);
     ++count_;
     look();
     last_yield_ = resumed_ = now();

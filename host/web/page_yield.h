@@ -26,8 +26,9 @@ public:
     void stop_work(std::uint64_t frame);
     // Gives the browser the thread until wake_at (the page's milliseconds; at once when
     // it has passed), having told the page what the program did (stop_work, when not
-    // called since the last yield, is called now). Then reads the page.
-    void until(double wake_at, std::uint64_t frame);
+    // called since the last yield, is called now). Then reads the page. in_getch: the
+    // program waits in a getch for a key.
+    void until(double wake_at, std::uint64_t frame, bool in_getch = false);
 
     // The page's clock, read now (each read is a call out to JavaScript).
     double now();

@@ -32,6 +32,7 @@ struct FakePage : host::web::Page {
     std::deque<int> keys;
     struct Yield {
         double at, wake_at;
+        bool in_getch;
     };
     std::vector<Yield> yields;
     std::vector<std::uint64_t> drawn, progressed, reached_at;
@@ -50,8 +51,8 @@ struct FakePage : host::web::Page {
     double fps() override { return pace; }
     bool paused() override { return hold; }
     bool take_step() override { return steps > 0 && steps-- > 0; }
-    void yield(double wake_at, std::uint64_t) override {
-        yields.push_back({clock, wake_at});
+    void yield(double wake_at, std::uint64_t, bool in_getch) override {
+        yields.push_back({clock, wake_at, in_getch});
         if (wake_at > clock) clock = wake_at;
         if (at_yield) at_yield(*this);
     }
@@ -221,6 +222,10 @@ TEST(PageKeys, KeysComeAtTheKbhitAfterTheYieldAndGetchWaitsForOne) {
     EXPECT_EQ(queue.codes(), (std::vector<std::uint8_t>{'g'}));
     EXPECT_EQ(waited, 3);
     EXPECT_EQ(run.page.drawn.size(), drawn + 1);
+    // The page heard that those yields waited in a getch (a key now is taken there); a
+    // frame's yields are not.
+    for (std::size_t i = 0; i < run.page.yields.size(); ++i)
+        EXPECT_EQ(run.page.yields[i].in_getch, i >= run.page.yields.size() - 3) << i;
 }
 
 // Going to a frame: the frames before it are neither drawn nor paced (the page still gets

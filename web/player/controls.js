@@ -47,8 +47,11 @@
     if (page.base !== null && !page.branched) p.branch(page);
     Array.prototype.push.apply(page.keys, codes);
     // Paused, the module holds the frame shown (it is yielded there, and holds it from
-    // its next look at the page), and the frame after it takes the keys.
-    if (page.paused) page.waiting.push({frame: page.frame + 1, codes: codes.slice(), getch: false});
+    // its next look at the page), and the frame after it takes the keys; a program waiting
+    // in a getch takes them there, as the frame shown's (and is woken for them at once).
+    var inGetch = !!(page.module && page.module.yieldedInGetch);
+    if (page.paused) page.waiting.push({frame: inGetch ? page.frame : page.frame + 1, codes: codes.slice(), getch: inGetch});
+    if (inGetch) p.wake(page);
     p.restartTrial();  // the run goes another way: the trial starts again from it
   }
 

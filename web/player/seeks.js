@@ -5,12 +5,14 @@
 (window.mode13Player = window.mode13Player || {}).seeks = function(p) {
   var $ = p.$, name = p.name;
   // Keys pressed while paused at frame N are the run's at frame N + 1 from that moment
-  // (the program takes them there): they are in the log, a link and a seek at once.
+  // (the program takes them there), or its getch's at N when it waits in one: they are in
+  // the log, a link and a seek at once.
   function currentLog() {
     if (!p.page()) return '';
     if (p.page().base !== null && !p.page().branched && !p.page().ended) return p.page().base;
     var text = p.readLog(p.page());
-    var waiting = p.page().waiting.filter(function(e) { return e.frame > p.page().frame; });
+    var shown = p.page().frame;
+    var waiting = p.page().waiting.filter(function(e) { return e.frame > shown || (e.getch && e.frame === shown); });
     if (!text || p.page().ended || !waiting.length) return text;
     var log = keylink.parseLog(text);
     log.events = log.events.concat(waiting);

@@ -52,11 +52,38 @@ void main() {
 
 int main(int argc, char** argv) { return host::run(argc, argv, "mover", mover::main); }
 `;
+// A program that shows its title for three frames, waits in a getch for a key there, then
+// draws a frame at a time until the next key ends it.
+const WAITER = `#include <mode13/krogfx.h>
+#include <mode13/pc.h>
+#include <mode13/run.h>
+
+#include <cstring>
+
+namespace waiter {
+void main() {
+    krogfx::setvga256();
+    std::memset(pc::video_memory(), 4, 64000);
+    while (pc::frame_count() < 3) (void)pc::kbhit();  // the title, for three frames
+    const int first = pc::getch();
+    for (int i = 0;; ++i) {
+        std::memset(pc::video_memory(), (first + i) & 255, 64000);
+        if (pc::kbhit()) break;
+    }
+    pc::getch();
+    krogfx::setvideomode(3);
+}
+}  // namespace waiter
+
+int main(int argc, char** argv) { return host::run(argc, argv, "waiter", waiter::main); }
+`;
 const LISTS = `cmake_minimum_required(VERSION 3.20)
 project(mover LANGUAGES CXX)
 find_package(mode13 CONFIG REQUIRED)
 mode13_add_program(mover mover.cpp)
 target_link_libraries(mover PRIVATE mode13::krogfx)
+mode13_add_program(waiter waiter.cpp)
+target_link_libraries(waiter PRIVATE mode13::krogfx)
 `;
 
 // Runs mode13-site-add with args; {status, stdout, stderr}.
@@ -67,6 +94,7 @@ before(async () => {
   execFileSync('cmake', ['--install', path.dirname(site), '--prefix', prefix], {stdio: 'ignore'});
   fs.mkdirSync(path.join(here, 'src'));
   fs.writeFileSync(path.join(here, 'src/mover.cpp'), SOURCE);
+  fs.writeFileSync(path.join(here, 'src/waiter.cpp'), WAITER);
   fs.writeFileSync(path.join(here, 'src/CMakeLists.txt'), LISTS);
   // Configured as the README says, with no build type (the ten are built for release): an
   // unoptimised module must play on the page too.
@@ -185,5 +213,31 @@ test('a program of one\'s own, added to an installed site, is listed, played and
     assert.equal(await compare.textContent('#status'), '');
   } finally {
     await compare.close();
+  }
+});
+
+// A key pressed while paused in a getch's wait is that getch's, at the frame shown: once in
+// the log and the link (not also at the next frame), and the program goes on from it.
+test('a program of one\'s own waiting in a getch, paused: a key is the getch\'s, logged once', async () => {
+  const waiter = path.join(here, 'build/waiter.js');
+  const r = siteAdd([ownSite, waiter, '--summary', 'waits for a key, then counts colours', '--preview-frames', '1']);
+  assert.equal(r.status, 0, r.stderr);
+  const play = await open(browser.context, `${base}play.html?program=waiter&clock=1000000000`);
+  try {
+    await play.waitForFunction(() => window.mode13.waitingForKey(), null, {timeout: DEADLINE});
+    // Paused there, it says which frame it holds (within the deadline).
+    await play.evaluate(() => { window.mode13.pause().then((f) => { window.held = f; }); });
+    await play.waitForFunction(() => window.held === 3, null, {timeout: DEADLINE});
+    await play.focus('#canvas');
+    await play.keyboard.press('a');
+    const header = 'mode13 keys 1\nprogram waiter\nclock 1000000000\n';
+    assert.equal(await play.evaluate(() => window.mode13.log()), `${header}getch 3 97\n`);
+    // The getch takes it, and the program holds at its next frame, paused.
+    await play.waitForFunction(() => window.mode13.frame().number === 4, null, {timeout: DEADLINE});
+    assert.equal(await play.evaluate(() => window.mode13.paused()), true);
+    assert.equal(await play.evaluate(() => window.mode13.log()), `${header}getch 3 97\n`);
+    assert.deepEqual(play.errors, []);
+  } finally {
+    await play.close();
   }
 });
