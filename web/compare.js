@@ -27,10 +27,16 @@
   }
   api.busy = function() { return acting > 0; };
 
-  // The frame every player shows; paused players are brought to one: the furthest.
+  // The frame every player shows; paused players are brought to one: the furthest. One
+  // behind runs on to it (its frames in between unseen, as a tick's), its run unbroken: a
+  // seek would replay its log, and the keys of its schedule (keys=, frames=) still to come
+  // are in no log yet.
   function together(frames) {
     var n = Math.max.apply(null, frames);
-    return all(function(p) { return p.currentFrame() === n && p.paused() ? n : p.seek(n); });
+    return all(function(p) {
+      if (p.ended() || p.currentFrame() >= n) return p.currentFrame();
+      return p.tick(n - p.currentFrame()).then(function() { return p.pause(); });
+    });
   }
   api.frame = function() { return players.map(function(p) { return p.currentFrame(); }); };
 

@@ -100,3 +100,21 @@ for (const viewport of [{width: 1280, height: 720}, {width: 390, height: 844}]) 
     }
   });
 }
+
+// A player that starts late is brought to the others' frame by running on, its run unbroken,
+// so the keys of the URL's schedule still to come reach it: both programs end at key 40.
+test('a player that starts behind catches up with its schedule\u2019s keys still to come', async () => {
+  const page = await open(browser.context, `${base}compare.html?programs=flatpoly,gouraud&keys=40&clock=${CLOCK}`, {
+    first: (page) => page.route('**/gouraud.wasm', (route) => setTimeout(() => route.continue(), 1500)),
+  });
+  try {
+    await page.waitForFunction(() => window.mode13.runs?.length === 2, null, {timeout: DEADLINE});
+    await page.waitForFunction(() => window.mode13.runs.every((r) => r.ended()), null, {timeout: DEADLINE});
+    const ends = await page.evaluate(() => Promise.all(window.mode13.runs.map((r) => r.finished.then((f) => f.status))));
+    assert.deepEqual(ends, [0, 0]);
+    assert.deepEqual(await page.evaluate(() => window.mode13.log().map((l) => /\nkey 40 32\n/.test(l))), [true, true]);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+  }
+});
