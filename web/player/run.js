@@ -73,12 +73,14 @@
     // times a second, and at once whenever it stops (paused, stepped, ended).
     var now = performance.now();
     if (page.paused || p.frameControlsDue(now)) p.showFrameControls();
-    if (page.onTicked.length) page.onTicked.splice(0).forEach(function(f) { f(frame); });
+    // A frame on the way through steps still to take (drawn as a refresh comes round) is
+    // not the one they end at: those waiting for that hear of it when it is drawn.
+    var settled = page.steps === 0;
+    if (settled && page.onTicked.length) page.onTicked.splice(0).forEach(function(f) { f(frame); });
     if (page.paused) {
       if (run.target && frame >= run.target) p.hideSeekProgress();  // the frame gone to is here
       p.showControls();  // the frame that pausing stopped at is the one now shown
-      var waiting = page.onPaused.splice(0);
-      waiting.forEach(function(f) { f(frame); });
+      if (settled) page.onPaused.splice(0).forEach(function(f) { f(frame); });
     }
     // Milliseconds from navigation to the first frame on the canvas.
     if (api.firstFrameAt === null) api.firstFrameAt = now;

@@ -141,3 +141,20 @@ test('once twirl has ended, a seek and Back to frames it passed show their nativ
     await page.close();
   }
 });
+
+// tick(k) (the compare page's clock) lets k frames through and resolves to the last once it
+// is drawn, not to a frame drawn on the way (as a refresh comes round).
+test('tick(20,000) resolves to the frame 20,000 on, the native one', async () => {
+  const page = await open(browser.context, `${base}play.html?program=twirl&clock=${CLOCK}`);
+  try {
+    await page.waitForFunction(() => window.mode13.frame().number > 5, null, {timeout: DEADLINE});
+    const at = await hook(page, 'pause');
+    await page.evaluate(() => { window.mode13.tick(20000).then((f) => { window.ticked = f; }); });
+    await page.waitForFunction(() => window.ticked !== undefined, null, {timeout: DEADLINE});
+    assert.equal(await page.evaluate(() => window.ticked), at + 20000);
+    assert.equal(dumpDifference((await shownFrame(page)).dump, nativeFrame('twirl', EMPTY, at + 20000)), null);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+  }
+});
