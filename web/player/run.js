@@ -318,6 +318,7 @@
       p.showControls();
       mine.onStart.splice(0).forEach(function(f) { f(text); });
       mine.onPaused.splice(0).forEach(function(f) { f(mine.frame); });
+      mine.onTicked.splice(0).forEach(function(f) { f(mine.frame); });
       resolve({status: BROKE, dump: shownFrame.dump.slice()});
     };
     if (!replacing) adopt(mine);
