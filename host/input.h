@@ -64,6 +64,9 @@ public:
         : schedule_(std::move(schedule)), bound_(bound) {}
     void at_kbhit(std::uint64_t n, KeyQueue& queue) override;
     bool at_getch(std::uint64_t n, KeyQueue& queue) override;
+    // Goes on from call n + 1, as if the calls up to n had been asked (their keys came
+    // another way: a log that holds them).
+    void skip_to(std::uint64_t n) { schedule_.skip_to(n); }
 
 private:
     KeySchedule schedule_;

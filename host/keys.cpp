@@ -82,6 +82,10 @@ const ScheduledKey* KeySchedule::key_at(std::uint64_t n) {
     return nullptr;
 }
 
+void KeySchedule::skip_to(std::uint64_t n) {
+    while (next_ < list_.keys.size() && list_.keys[next_].frame <= n) ++next_;
+}
+
 bool KeySchedule::exhausted() const { return active_ && every_ == 0 && next_ >= list_.keys.size(); }
 
 }  // namespace host

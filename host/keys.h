@@ -37,6 +37,9 @@ public:
     // Call number n (from 1, each call once, in order): the scripted key that arrives now,
     // or null.
     const ScheduledKey* key_at(std::uint64_t n);
+    // Calls up to n are over without being asked (their keys came another way): key_at
+    // goes on from call n + 1.
+    void skip_to(std::uint64_t n);
     // True once every listed key has arrived (never with every > 0).
     bool exhausted() const;
     // Nothing is to wait after the last key (the list ended with "end").

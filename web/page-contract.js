@@ -45,9 +45,10 @@
         'nothing outside a yield',
     snapshot: 'snapshot(previous): the run\u2019s whole state at frame yieldedAt, taken only while it is ' +
         'yielded (not inside a hook); what is the same as in previous is shared with it',
-    restore: 'restore(snapshot, log, stopAt): makes this run (yielded) the snapshot\u2019s; with a log, ' +
-        'it follows that log\u2019s keys after the snapshot\u2019s frame and goes to frame stopAt unseen ' +
-        '(0: none); 0, or the host\u2019s status for a log it refuses',
+    restore: 'restore(snapshot, log, stopAt, covers): makes this run (yielded) the snapshot\u2019s; with a ' +
+        'log, it follows that log\u2019s keys after the snapshot\u2019s frame (a run with a schedule of its ' +
+        'own has that schedule\u2019s keys past frame covers, the last the log holds its keys for) and goes ' +
+        'to frame stopAt unseen (0: none); 0, or the host\u2019s status for a log it refuses',
     snapshotBytes: 'snapshotBytes(list): the bytes a list of snapshots holds, each shared piece once',
   };
   // Between the module's own parts, not the page's to use.

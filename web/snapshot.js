@@ -10,11 +10,13 @@
 //     4 KB chunks, a chunk of zeros as null, and a chunk the same as in `previous` (a
 //     snapshot of this module) shared with it, so a series of snapshots costs what changed
 //     between them.
-//   Module.restore(snapshot, log, stopAt) -> 0, or the host's status for a log it refuses:
-//     the run (this instance or another of the same module, yielded) becomes the
+//   Module.restore(snapshot, log, stopAt, covers) -> 0, or the host's status for a log it
+//     refuses: the run (this instance or another of the same module, yielded) becomes the
 //     snapshot's; woken, it goes on from there. With a log (its text), the run follows that
-//     log's keys after the snapshot's frame (until a key of the page's own), and goes to
-//     frame stopAt unseen and shows it paused (0: shows every frame).
+//     log's keys after the snapshot's frame (until a key of the page's own; a run with a
+//     schedule of its own, keys= or frames=, has that schedule's keys past frame covers, the
+//     last the log holds the run's keys for), and goes to frame stopAt unseen and shows it
+//     paused (0: shows every frame).
 //   Module.snapshotBytes(list) -> the bytes a list of snapshots holds (shared chunks once).
 // (An emscripten JavaScript library, like files.js.)
 // A module built without the page's yield (MODE13_WEB_ASYNCIFY=OFF, for node alone) has no
@@ -102,7 +104,7 @@ mergeInto(LibraryManager.library, {
       Files.inodes = Object.assign({}, s.inodes);
       Files.lines = {1: s.lines[1].slice(), 2: s.lines[2].slice()};
     },
-    restore: function(s, log, stopAt) {
+    restore: function(s, log, stopAt, covers) {
       if (!Snapshots.yielded()) throw new Error('a run is restored only while it is yielded');
       if (HEAPU8.length < s.size) {
         wasmMemory.grow((s.size - HEAPU8.length) / 65536);
@@ -127,7 +129,7 @@ mergeInto(LibraryManager.library, {
         Module['writeFile'](path, log);
       }
       Module['followPath'] = path;
-      return Module['_mode13_page_follow'](stopAt || 0);
+      return Module['_mode13_page_follow'](stopAt || 0, covers || 0);
     },
     bytes: function(list) {
       var seen = new Set(), total = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,11 +20,16 @@ namespace host::web {
 // page's keys come from the PageKeys this is the script of). Past the end of a finished
 // run's log the stop key is always waiting, as natively, so that its replay ends as the run
 // did; a log cut short (a run still going when it was taken) goes on with the page's keys.
+// A run with a schedule of its own (--keys, --frames) gets its keys past the frames the log
+// covers (its keys up to there are in the log), or from a branch on.
 class BranchingReplay : public host::Input {
 public:
     // The replay must outlive this input. from: the kbhit in progress when it takes over
     // (a run put back from a snapshot), whose own keys have come already; 0 at the start.
-    BranchingReplay(const host::Replay& replay, const PageYield& yield, std::uint64_t from = 0);
+    // schedule (or null): the run's own, from its start; covers: the last frame the log
+    // holds the run's keys for.
+    BranchingReplay(const host::Replay& replay, const PageYield& yield, std::uint64_t from = 0,
+                    std::unique_ptr<host::ScheduleInput> schedule = nullptr, std::uint64_t covers = 0);
     void at_kbhit(std::uint64_t n, host::KeyQueue& queue) override;
     // The log's getch keys after kbhit n; false when it has none (the page's keys then).
     bool at_getch(std::uint64_t n, host::KeyQueue& queue) override;
@@ -32,12 +38,17 @@ private:
     // True once the page has had a key of its own: the log is left behind.
     bool branched();
     bool over(std::uint64_t n) const;
+    // The run's schedule when its keys are due at kbhit n (past the log, or branched), else null.
+    host::ScheduleInput* schedule_at(std::uint64_t n);
 
     const std::vector<host::KeyEvent>& events_;
     std::optional<std::uint64_t> end_;
     const PageYield& yield_;
     std::size_t next_ = 0;
     bool live_ = false;
+    std::unique_ptr<host::ScheduleInput> schedule_;
+    std::uint64_t covers_;
+    bool scheduled_ = false;  // the schedule's keys are due (from the frame it took over)
 };
 
 // Shows a run on the page as `page` does, except that the frames before stop_at are run

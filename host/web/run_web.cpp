@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "canvas.h"
 #include "dump.h"
@@ -99,6 +100,9 @@ struct OnPage {
     web::PageKeys keys{yield, canvas};
     InputChain* inputs = nullptr;  // the run's, whose script a followed log replaces
     Replay followed;               // the log a snapshot put back follows (mode13_page_follow)
+    // The run's own schedule (--keys, --frames) as it starts, for a followed log to go on with
+    // past the frames it covers.
+    std::optional<KeySchedule> schedule;
 };
 
 // The run on the page in progress (null: none).
@@ -106,10 +110,12 @@ OnPage* active_page = nullptr;
 
 // The page has put a snapshot of the run back (web/snapshot.js) while it is yielded at a
 // kbhit: from there it follows the log at Module.followPath (its keys after that frame,
-// until the visitor's own), and goes to frame stop_at unseen (0: shows every frame).
+// until the visitor's own; a run with a schedule of its own has that schedule's keys past
+// frame covers, the last the log holds the run's keys for), and goes to frame stop_at
+// unseen (0: shows every frame).
 // Returns 0, or 2 with the log's refusal (or the frame's: past its end, or further past its
 // last key than a replay waits) printed as the host prints it.
-int follow_log(std::uint64_t stop_at) {
+int follow_log(std::uint64_t stop_at, std::uint64_t covers) {
     OnPage* run = active_page;
     if (!run) return 1;
     char path[1024];
@@ -128,7 +134,10 @@ int follow_log(std::uint64_t stop_at) {
     // The script following the old log goes before the log it reads is replaced.
     run->inputs->follow(nullptr);
     run->followed = std::move(replay);
-    run->inputs->follow(std::make_unique<web::BranchingReplay>(run->followed, run->yield, pc::frame_count()));
+    std::unique_ptr<ScheduleInput> schedule;
+    if (run->schedule) schedule = std::make_unique<ScheduleInput>(*run->schedule);
+    run->inputs->follow(std::make_unique<web::BranchingReplay>(run->followed, run->yield, pc::frame_count(),
+                                                               std::move(schedule), covers));
     run->keys.interrupt();
     run->seeking.go_to(stop_at);
     return 0;
@@ -165,6 +174,8 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
     std::unique_ptr<Backend> headless;
     if (page_run) {
         on_page = std::make_unique<OnPage>(name);
+        if (!options.keys.keys.empty() || options.frames_every > 0)
+            on_page->schedule.emplace(options.keys, options.frames_every);
         if (!options.replay.empty()) {
             script = std::make_unique<web::BranchingReplay>(replay, on_page->yield);
             on_page->seeking.go_to(at);
@@ -207,8 +218,9 @@ int run_host(int argc, char** argv, const char* name, void (*program)()) {
 }  // namespace host
 
 // Called by the page's JavaScript (web/snapshot.js), only while the run is yielded.
-extern "C" EMSCRIPTEN_KEEPALIVE int mode13_page_follow(double stop_at) {
-    return host::follow_log(stop_at > 0 ? static_cast<std::uint64_t>(stop_at) : 0);
+extern "C" EMSCRIPTEN_KEEPALIVE int mode13_page_follow(double stop_at, double covers) {
+    auto frame = [](double f) { return f > 0 ? static_cast<std::uint64_t>(f) : std::uint64_t{0}; };
+    return host::follow_log(frame(stop_at), frame(covers));
 }
 
 namespace host {

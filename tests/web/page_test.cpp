@@ -7,6 +7,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "input_chain.h"
@@ -268,6 +270,47 @@ TEST(PageReplay, TheLogGivesWayToThePagesFirstKey) {
         got.insert(got.end(), queue.codes().begin(), queue.codes().end());
     }
     EXPECT_EQ(got, (std::vector<std::uint8_t>{' ', 'x'}));
+}
+
+// A run with a schedule of its own, put back from a snapshot to follow its log: the log's
+// keys up to the frames it covers (the schedule's among them, once each), the schedule's
+// own after them; after a branch (a key of the page's), the schedule's from there on.
+TEST(PageReplay, AFollowedLogGoesOnWithTheRunsScheduleWhereItStops) {
+    host::KeyList list;
+    std::string error;
+    ASSERT_TRUE(host::parse_key_list("3,8,12,end", list, error)) << error;
+    // The run reached frame 5: its log holds the schedule's key at 3 and a key of the visitor's at 4.
+    host::Replay replay;
+    replay.events = {host::KeyEvent(3, ' '), host::KeyEvent(4, 'v')};
+    struct Case {
+        const char* what;
+        int page_key_at;  // a key of the page's at this kbhit (0: none)
+        std::vector<std::pair<std::uint64_t, std::uint8_t>> want;
+    };
+    const Case cases[] = {
+        {"followed through", 0, {{3, ' '}, {4, 'v'}, {8, ' '}, {12, ' '}}},
+        {"branched at 2", 2, {{2, 'p'}, {3, ' '}, {8, ' '}, {12, ' '}}},
+    };
+    for (const Case& c : cases) {
+        PageRun run;
+        PageKeys page_keys(run.yield, run.canvas);
+        host::InputChain keys(std::make_unique<host::web::BranchingReplay>(
+                                  replay, run.yield, 0,
+                                  std::make_unique<host::ScheduleInput>(host::KeySchedule(list, 0)), 5),
+                              &page_keys);
+        std::vector<std::pair<std::uint64_t, std::uint8_t>> got;
+        host::KeyQueue queue;
+        for (std::uint64_t n = 1; n <= 14; ++n) {
+            if (static_cast<int>(n) == c.page_key_at) {
+                run.page.keys = {'p'};
+                run.frames(1, 20);  // a frame that yields: the page's key is read
+            }
+            queue.restart(0);
+            keys.at_kbhit(n, queue);
+            for (std::uint8_t k : queue.codes()) got.emplace_back(n, k);
+        }
+        EXPECT_EQ(got, c.want) << c.what;
+    }
 }
 
 // A counted run's rows reach the page at each kbhit, those of the frames a seek goes

@@ -226,6 +226,7 @@
     var mine = {
       // history: the run it goes on from (a seek's), or a new one.
       history: how.continues && page ? page.history : ++histories, continues: !!(how.continues && page),
+      covers: how.covers || 0,
       keys: [], waiting: [], fps: p.fps(), paused: false, steps: 0, frame: 0, ended: false, cancelled: false,
       module: null, base: how.base === undefined ? null : how.base, branched: false, known: how.known || 0,
       target: how.target || 0, through: !!how.through, passed: false, stopAt: how.stopAt || (how.target > 1 ? how.target - 1 : how.target || 0), before: null,

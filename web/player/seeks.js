@@ -9,13 +9,32 @@
   // the log, a link and a seek at once.
   function currentLog() {
     if (!p.page()) return '';
-    if (p.page().base !== null && !p.page().branched && !p.page().ended) return p.page().base;
+    if (p.page().base !== null && !p.page().branched && !p.page().ended) return followedLog(p.page());
     var text = p.readLog(p.page());
     var shown = p.page().frame;
     var waiting = p.page().waiting.filter(function(e) { return e.frame > shown || (e.getch && e.frame === shown); });
     if (!text || p.page().ended || !waiting.length) return text;
     var log = keylink.parseLog(text);
     log.events = log.events.concat(waiting);
+    return keylink.formatLog(log);
+  }
+
+  // The log of a run following another's (its base): the base's keys, but where the run
+  // has gone past the frames the base covers, the keys it took there (its schedule's, keys=
+  // or frames=: no base holds them), as its own log has them.
+  function followedLog(run) {
+    var reach = run.frame;
+    if (!(reach > run.covers)) return run.base;
+    var own;
+    try {
+      own = keylink.parseLog(p.readLog(run)).events.filter(function(e) { return e.frame > run.covers && e.frame <= reach; });
+    } catch (e) {
+      return run.base;  // no log of its own yet
+    }
+    if (!own.length) return run.base;
+    var log = keylink.parseLog(run.base);
+    log.events = log.events.filter(function(e) { return e.frame <= run.covers; }).concat(own,
+        log.events.filter(function(e) { return e.frame > reach; }));
     return keylink.formatLog(log);
   }
 
@@ -47,7 +66,8 @@
     var back = fromSnapshot(n, text);
     if (back) return back;
     if (!p.page().ended) p.page().paused = true;
-    var run = p.start({replay: text, target: n, base: text, known: Math.max(p.page().known, n), continues: true});
+    var run = p.start({replay: text, target: n, base: text, known: Math.max(p.page().known, n), covers: p.page().known,
+      continues: true});
     p.showControls();
     p.tell('seeking');
     return new Promise(function(resolve) {
@@ -155,11 +175,12 @@
     var snap = usable[usable.length - 1];
     var status;
     try {
-      status = run.module.restore(snap, text, target);
+      status = run.module.restore(snap, text, target, run.known);
     } catch (e) {
       return null;  // not yielded (it ends, or has not yet begun)
     }
     if (status !== 0) return null;
+    run.covers = run.known;  // the frames the log it follows holds the run's keys for
     p.wake(run);
     p.restartTrial();
     // The run is the snapshot's now, going on with the log unseen to its frame. A seek
@@ -211,7 +232,7 @@
       var usable = snapshots.list.filter(function(s) { return s.frame < run.stopAt && s.frame > run.module.yieldedAt; });
       if (!usable.length || keylink.atRefusal(run.base, run.stopAt)) return;
       try {
-        run.module.restore(usable[usable.length - 1], run.base, run.stopAt);
+        run.module.restore(usable[usable.length - 1], run.base, run.stopAt, run.covers);
       } catch (e) { /* not yielded after all: it goes on from the start */ }
     });
   }

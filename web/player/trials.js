@@ -36,7 +36,7 @@
     t.placed = true;
     if (!snap) return;
     try {
-      if (t.module.restore(snap, p.currentLog(), 0) === 0) t.from = snap.frame;
+      if (t.module.restore(snap, p.currentLog(), 0, owner.known) === 0) t.from = snap.frame;
     } catch (e) { /* not yielded: it measures from its start */ }
   }
   // The frame the trial now running started from (0: the start, or none running).

@@ -158,3 +158,36 @@ test('tick(20,000) resolves to the frame 20,000 on, the native one', async () =>
     await page.close();
   }
 });
+
+// A run of the URL's schedule (keys=): a seek past the frames it has reached replays its log,
+// which has none of the schedule's keys still to come; they come from the schedule itself.
+test('a run of keys=: a seek past the frames reached still gets the schedule\u2019s keys, and the run ends on them', async () => {
+  const KEYS = '320,560,632,710';
+  const native = (n) => {
+    const raw = path.join(tmp, `checks-schedule-${n}.raw`);
+    const r = runNative('twirl', ['--headless', '--keys', KEYS, '--clock', String(CLOCK), '--data', nativeData,
+      '--record-raw', raw, '--every', String(n)]);
+    assert.equal(r.status, 0, r.stderr);
+    return fs.readFileSync(raw).subarray(0, 64768);
+  };
+  const page = await open(browser.context, `${base}play.html?program=twirl&keys=${KEYS}&clock=${CLOCK}`);
+  try {
+    await page.waitForFunction(() => window.mode13.frame().number > 5, null, {timeout: DEADLINE});
+    await hook(page, 'pause');
+    assert.equal(await hook(page, 'seek', 400), 400);
+    assert.equal(dumpDifference((await shownFrame(page)).dump, native(400)), null, 'frame 400, past key 320');
+    const head = `mode13 keys 1\nprogram twirl\nclock ${CLOCK}\n`;
+    assert.equal(await hook(page, 'log'), `${head}key 320 32\n`, 'the schedule\'s key taken is in the log');
+    // Back before it, then on past the next: the log's key, then the schedule's.
+    assert.equal(await hook(page, 'seek', 100), 100);
+    assert.equal(await hook(page, 'seek', 600), 600);
+    assert.equal(await hook(page, 'log'), `${head}key 320 32\nkey 560 32\n`);
+    assert.equal(dumpDifference((await shownFrame(page)).dump, native(600)), null, 'frame 600, past key 560');
+    await hook(page, 'play');
+    assert.equal(await page.evaluate(() => window.mode13.finished.then((f) => f.status)), 0);
+    assert.match(await hook(page, 'log'), /\nkey 320 32\nkey 560 32\nkey 632 32\nkey 710 32\nend \d+\n$/);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await page.close();
+  }
+});
