@@ -49,7 +49,7 @@
     // Paused, the module holds the frame shown (it is yielded there, and holds it from
     // its next look at the page), and the frame after it takes the keys; a program waiting
     // in a getch takes them there, as the frame shown's (and is woken for them at once).
-    var inGetch = !!(page.module && page.module.yieldedInGetch);
+    var inGetch = p.waitingForKey(page);
     if (page.paused) page.waiting.push({frame: inGetch ? page.frame : page.frame + 1, codes: codes.slice(), getch: inGetch});
     if (inGetch) p.wake(page);
     p.restartTrial();  // the run goes another way: the trial starts again from it

@@ -135,10 +135,7 @@
   api.currentFrame = function() { return p.page() ? p.page().frame : 0; };
   api.known = function() { return p.page() ? p.page().known : 0; };
   // True while the program waits in a getch for a key (a key now is that getch's).
-  api.waitingForKey = function() {
-    var page = p.page();
-    return !!(page && !page.ended && page.module && page.module.yieldedInGetch);
-  };
+  api.waitingForKey = function() { return p.waitingForKey(p.page()); };
   api.step = function() {
     if (!api.paused()) return Promise.resolve(p.page() ? p.page().frame : 0);
     var run = p.page();

@@ -438,6 +438,11 @@
     return true;
   }
 
+  // True while run waits in a getch for a key (a key now is that getch's, at the frame shown).
+  function waitingForKey(run) {
+    return !!(run && !run.ended && run.module && run.module.yieldedInGetch);
+  }
+
   // Has run look at the page at once, rather than when its yield was due (a step, Resume:
   // a held frame's yield is a timer's).
   function wake(run) {
@@ -445,6 +450,7 @@
   }
 
   return {page: function() { return page; }, pending: function() { return pending; }, wake: wake,
+    waitingForKey: waitingForKey,
     cancelPending: cancelPending, start: start, adopt: adopt, readLog: readLog, startInstance: startInstance,
     loadModule: loadModule, compileModule: compileModule, soon: soon, offerOwnFiles: offerOwnFiles,
     counting: function() { return counting; }, setCounting: function(on) { counting = on; },

@@ -149,13 +149,18 @@
     run.known = run.frame;
     snapshots.list = snapshots.list.filter(function(s) { return s.frame <= run.frame; });
   }
+  // The latest snapshot kept before frame limit, or null.
+  function latestBefore(limit) {
+    for (var i = snapshots.list.length - 1; i >= 0; i--) if (snapshots.list[i].frame < limit) return snapshots.list[i];
+    return null;
+  }
+
   // The latest snapshot of run at or before the frame it shows (null: none) for an instance
   // of the plain module (counted: of the counted one), or undefined when the snapshots kept
   // are another history's or the other module's.
   function snapshotAt(run, counted) {
     if (snapshots.history !== run.history || snapshots.counted !== !!counted) return undefined;
-    var before = snapshots.list.filter(function(s) { return s.frame <= run.frame; });
-    return before.length ? before[before.length - 1] : null;
+    return latestBefore(run.frame + 1);
   }
 
   // Goes to frame n from the nearest snapshot before it, in the run on the canvas (frames
@@ -166,13 +171,12 @@
     if (p.pending() || run.ended || !run.module || !run.module.restore || run.module !== snapshots.module ||
         snapshots.history !== run.history) return null;
     var target = n > 1 ? n - 1 : n;  // frame n - 1 on the way, for the tint
-    var usable = snapshots.list.filter(function(s) { return s.frame < target; });
-    if (!usable.length && snapshots.list.length && snapshots.list[0].frame < n) {
+    var snap = latestBefore(target);
+    if (!snap && snapshots.list.length && snapshots.list[0].frame < n) {
       target = n;  // frame n - 1 is the first snapshot's own: the tint goes without it
-      usable = [snapshots.list[0]];
+      snap = snapshots.list[0];
     }
-    if (!usable.length || keylink.atRefusal(text, target)) return null;  // the module words a refusal
-    var snap = usable[usable.length - 1];
+    if (!snap || keylink.atRefusal(text, target)) return null;  // the module words a refusal
     var status;
     try {
       status = run.module.restore(snap, text, target, run.known);
@@ -229,10 +233,10 @@
     queueMicrotask(function() {
       if (run.cancelled || run.ended || !run.module || !run.module.restore || run !== p.pending() ||
           snapshots.history !== run.history || snapshots.counted !== run.counted) return;
-      var usable = snapshots.list.filter(function(s) { return s.frame < run.stopAt && s.frame > run.module.yieldedAt; });
-      if (!usable.length || keylink.atRefusal(run.base, run.stopAt)) return;
+      var snap = latestBefore(run.stopAt);
+      if (!snap || !(snap.frame > run.module.yieldedAt) || keylink.atRefusal(run.base, run.stopAt)) return;
       try {
-        run.module.restore(usable[usable.length - 1], run.base, run.stopAt, run.covers);
+        run.module.restore(snap, run.base, run.stopAt, run.covers);
       } catch (e) { /* not yielded after all: it goes on from the start */ }
     });
   }

@@ -8,7 +8,7 @@ import path from 'node:path';
 import {test} from 'node:test';
 
 import {open, shownFrame, siteForTests} from './browser.mjs';
-import {CLOCK, dumpDifference, nativeData, readPng, runNative, site, tmp} from './support.mjs';
+import {CLOCK, dumpDifference, nativeData, nativeFrame, readPng, runNative, site, tmp} from './support.mjs';
 
 const DEADLINE = 60000;  // ms for any one condition the tests wait for
 let browser, base;
@@ -16,16 +16,6 @@ siteForTests(site, (s) => ({browser, base} = s));
 
 const hook = (page, what, ...args) => page.evaluate(([what, args]) => window.mode13[what](...args), [what, args]);
 const paused = (page) => page.evaluate(() => document.getElementById('pause').textContent === 'Resume');
-
-// Frame n of a key log's run in the native build.
-function nativeFrame(name, log, n) {
-  const file = path.join(tmp, `keys-${name}-${n}.keys`);
-  fs.writeFileSync(file, `${log}end ${n}\n`);
-  const raw = `${file}.raw`;
-  const r = runNative(name, ['--headless', '--replay', file, '--data', nativeData, '--record-raw', raw, '--every', String(n)]);
-  assert.equal(r.status, 0, r.stderr);
-  return fs.readFileSync(raw).subarray(0, 64768);
-}
 
 const VIEWPORTS = [{width: 1280, height: 720}, {width: 390, height: 844}];
 
@@ -84,25 +74,28 @@ for (const viewport of VIEWPORTS) {
   });
 }
 
-test('the slider\'s arrows go back a frame each, the focus stays on it, and fullpage goes on', async () => {
-  const page = await open(browser.context, `${base}play.html?program=fullpage&clock=${CLOCK}`);
-  try {
-    await page.waitForFunction(() => window.mode13.frame().number > 20, null, {timeout: DEADLINE});
-    const at = await hook(page, 'pause');
-    await page.focus('#seek-slider');
-    for (let i = 1; i <= 3; i++) {
-      await page.keyboard.press('ArrowLeft');
-      await page.waitForFunction((n) => window.mode13.frame().number === n &&
-                                     /paused at frame/.test(document.getElementById('rate').textContent),
-      at - i, {timeout: DEADLINE});
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'seek-slider');
+for (const viewport of VIEWPORTS) {
+  test(`${viewport.width} x ${viewport.height}: the slider's arrows go back a frame each, the focus stays on it, and fullpage goes on`, async () => {
+    const page = await open(browser.context, `${base}play.html?program=fullpage&clock=${CLOCK}`, viewport);
+    try {
+      await page.waitForFunction(() => window.mode13.frame().number > 20, null, {timeout: DEADLINE});
+      const at = await hook(page, 'pause');
+      await page.focus('#seek-slider');
+      for (let i = 1; i <= 3; i++) {
+        await page.keyboard.press('ArrowLeft');
+        await page.waitForFunction((n) => window.mode13.frame().number === n &&
+                                       /paused at frame/.test(document.getElementById('rate').textContent),
+        at - i, {timeout: DEADLINE});
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'seek-slider');
+      }
+      assert.equal(await hook(page, 'ended'), false);
+      assert.doesNotMatch(await page.textContent('#status'), /ended/);
+      assert.doesNotMatch(await hook(page, 'log'), /\nkey /);
+    } finally {
+      await page.close();
     }
-    assert.doesNotMatch(await page.textContent('#status'), /ended/);
-    assert.doesNotMatch(await hook(page, 'log'), /\nkey /);
-  } finally {
-    await page.close();
-  }
-});
+  });
+}
 
 test('a key pressed while paused at N is at N + 1 at once: in the log, a link, and a seek past it', async () => {
   const page = await open(browser.context, `${base}play.html?program=twirl&clock=${CLOCK}`);

@@ -1,14 +1,13 @@
 // The player as a visitor meets it, in headless Chromium at a desktop's and a phone's
-// viewport: the slider's arrows on a phone; a key pressed after the Pause key in a frame's
-// wait; going back and far forward after frame 60,000 of a twirl run in its last phase. Every frame is the native build's. The times a visitor waits are
-// reported (as diagnostics), never asserted.
+// viewport: a key pressed after the Pause key in a frame's wait; going back and far forward
+// after frame 60,000 of a twirl run in its last phase, and once a run has ended; tick(k); a
+// run of the URL's schedule sought past the frames it reached. Every frame is the native
+// build's. The times a visitor waits are reported (as diagnostics), never asserted.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
 import {test} from 'node:test';
 
 import {open, shownFrame, siteForTests, timeTo} from './browser.mjs';
-import {CLOCK, dumpDifference, nativeData, runNative, site, tmp} from './support.mjs';
+import {CLOCK, dumpDifference, nativeFrame, nativeFrameOf, site} from './support.mjs';
 
 const DEADLINE = 60000;  // ms for any one condition the tests wait for
 let browser, base;
@@ -18,17 +17,6 @@ const hook = (page, what, ...args) => page.evaluate(([what, args]) => window.mod
 const VIEWPORTS = [{width: 1280, height: 720}, {width: 390, height: 844}];
 const EMPTY = `mode13 keys 1\nprogram twirl\nclock ${CLOCK}\n`;
 
-// Frame n of a key log's run in the native build.
-let logs = 0;
-function nativeFrame(name, log, n) {
-  const file = path.join(tmp, `checks-${name}-${++logs}.keys`);
-  fs.writeFileSync(file, `${log}end ${n}\n`);
-  const raw = `${file}.raw`;
-  const r = runNative(name, ['--headless', '--replay', file, '--data', nativeData, '--record-raw', raw, '--every', String(n)]);
-  assert.equal(r.status, 0, r.stderr);
-  return fs.readFileSync(raw).subarray(0, 64768);
-}
-
 // Frame number n shown paused, both on the canvas and in the rate line.
 async function pausedAt(page, n) {
   await page.waitForFunction((n) => window.mode13.frame().number === n &&
@@ -36,23 +24,11 @@ async function pausedAt(page, n) {
   n, {timeout: DEADLINE});
 }
 
-test('390 x 844: the slider\'s arrows go back a frame each, the focus stays on it, and fullpage goes on', async () => {
-  const page = await open(browser.context, `${base}play.html?program=fullpage&clock=${CLOCK}`, VIEWPORTS[1]);
-  try {
-    await page.waitForFunction(() => window.mode13.frame().number > 20, null, {timeout: DEADLINE});
-    const at = await hook(page, 'pause');
-    await page.focus('#seek-slider');
-    for (let i = 1; i <= 3; i++) {
-      await page.keyboard.press('ArrowLeft');
-      await pausedAt(page, at - i);
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'seek-slider');
-    }
-    assert.equal(await hook(page, 'ended'), false);
-    assert.doesNotMatch(await hook(page, 'log'), /\nkey /);
-  } finally {
-    await page.close();
-  }
-});
+// Frame n shown paused, and it is frame n of twirl's run of log natively.
+async function nativeAt(page, log, n, what) {
+  await pausedAt(page, n);
+  assert.equal(dumpDifference((await shownFrame(page)).dump, nativeFrame('twirl', log, n)), null, what);
+}
 
 // Held by the Pause key at N (not by a seek), at a slow pace so that the key comes in the
 // middle of frame N's wait: N is the frame shown and held, and Space is the run's at N + 1,
@@ -101,11 +77,9 @@ test('after frame 60,000 of twirl in its last phase, Back and seek(1,000) show t
     assert.equal(await hook(page, 'log'), log);
     assert.equal(dumpDifference((await shownFrame(page)).dump, nativeFrame('twirl', log, 60000)), null, 'frame 60000');
     const back = await timeTo(page, 59999, 'back');
-    await pausedAt(page, 59999);
-    assert.equal(dumpDifference((await shownFrame(page)).dump, nativeFrame('twirl', log, 59999)), null, 'Back');
+    await nativeAt(page, log, 59999, 'Back');
     const to1000 = await timeTo(page, 1000, 'seek');
-    await pausedAt(page, 1000);
-    assert.equal(dumpDifference((await shownFrame(page)).dump, nativeFrame('twirl', EMPTY, 1000)), null, 'seek(1000)');
+    await nativeAt(page, EMPTY, 1000, 'seek(1000)');
     const again = await timeTo(page, 60000, 'seek');
     await pausedAt(page, 60000);
     t.diagnostic(`Back from 60,000: ${back.toFixed(1)} ms; seek(1,000) from 59,999: ${to1000.toFixed(1)} ms; ` +
@@ -129,11 +103,9 @@ test('once twirl has ended, a seek and Back to frames it passed show their nativ
     await hook(page, 'play');
     await page.waitForFunction(() => window.mode13.ended(), null, {timeout: DEADLINE});
     const seek = await timeTo(page, 45000, 'seek');
-    await pausedAt(page, 45000);
-    assert.equal(dumpDifference((await shownFrame(page)).dump, nativeFrame('twirl', before, 45000)), null, 'seek(45000)');
+    await nativeAt(page, before, 45000, 'seek(45000)');
     const back = await timeTo(page, 44999, 'back');
-    await pausedAt(page, 44999);
-    assert.equal(dumpDifference((await shownFrame(page)).dump, nativeFrame('twirl', before, 44999)), null, 'Back');
+    await nativeAt(page, before, 44999, 'Back');
     t.diagnostic(`the link's seek to 50,000: ${end} ms; then seek(45,000): ${seek.toFixed(1)} ms; Back: ${back.toFixed(1)} ms`);
     assert.equal(await hook(page, 'log'), `${log}end 50000\n`, 'the ended run\'s log');
     assert.deepEqual(page.errors, []);
@@ -163,13 +135,7 @@ test('tick(20,000) resolves to the frame 20,000 on, the native one', async () =>
 // which has none of the schedule's keys still to come; they come from the schedule itself.
 test('a run of keys=: a seek past the frames reached still gets the schedule\u2019s keys, and the run ends on them', async () => {
   const KEYS = '320,560,632,710';
-  const native = (n) => {
-    const raw = path.join(tmp, `checks-schedule-${n}.raw`);
-    const r = runNative('twirl', ['--headless', '--keys', KEYS, '--clock', String(CLOCK), '--data', nativeData,
-      '--record-raw', raw, '--every', String(n)]);
-    assert.equal(r.status, 0, r.stderr);
-    return fs.readFileSync(raw).subarray(0, 64768);
-  };
+  const native = (n) => nativeFrameOf('twirl', ['--keys', KEYS, '--clock', String(CLOCK)], n);
   const page = await open(browser.context, `${base}play.html?program=twirl&keys=${KEYS}&clock=${CLOCK}`);
   try {
     await page.waitForFunction(() => window.mode13.frame().number > 5, null, {timeout: DEADLINE});

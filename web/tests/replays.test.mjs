@@ -8,7 +8,7 @@ import path from 'node:path';
 import {test} from 'node:test';
 
 import {finished, siteForTests} from './browser.mjs';
-import {CLOCK, dumpDifference, nativeData, runNative, runNode, site, tmp} from './support.mjs';
+import {CLOCK, dumpDifference, nativeData, nativeFrame, runNative, runNode, site, tmp} from './support.mjs';
 
 const DEADLINE = 60000;  // ms for any one condition the tests wait for
 let browser, base;
@@ -62,16 +62,6 @@ function write(text, name = `log-${++files}.keys`) {
   const file = path.join(tmp, name);
   fs.writeFileSync(file, text);
   return file;
-}
-
-// Frame n of a key log's run in the native build: the log ending after frame n (so that
-// nothing ends the run before it), recorded every n frames, the first record.
-function nativeFrame(name, log, n) {
-  const file = write(`${log}end ${n}\n`);
-  const raw = path.join(tmp, `frame-${files}.raw`);
-  const r = runNative(name, ['--headless', '--replay', file, '--data', nativeData, '--record-raw', raw, '--every', String(n)]);
-  assert.equal(r.status, 0, r.stderr);
-  return fs.readFileSync(raw).subarray(0, 64768);
 }
 
 // The end dump of a key log replayed by the native build (or by the module under node).

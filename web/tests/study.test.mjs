@@ -20,6 +20,12 @@ siteForTests(site, (s) => ({browser, base} = s));
 
 const play = (query, size) => open(browser.context, `${base}play.html?${query}`, size);
 const hook = (page, what, ...args) => page.evaluate(([what, args]) => window.mode13[what](...args), [what, args]);
+// Before the page loads: every trial event's detail, in window.trials.
+const hearTrials = (page) => page.addInitScript(() => {
+  window.trials = [];
+  document.addEventListener('DOMContentLoaded', () => window.mode13.addEventListener('trial',
+      (e) => window.trials.push(e.detail)));
+});
 const wide = (v) => (v << 2) | (v >> 4);
 
 // Waits until the page has drawn frame n or later.
@@ -226,15 +232,11 @@ test('compare page of the three shaded-line versions: three canvases, could-run 
 });
 
 test('the could-run figure is the median of the last trial bursts, while the run goes on at its pace', async () => {
-  const page = await play(`program=shadeline3&clock=${CLOCK}`, {first: (page) => page.addInitScript(() => {
-    window.trialRates = [];
-    document.addEventListener('DOMContentLoaded', () => window.mode13.addEventListener('trial',
-        (e) => window.trialRates.push(e.detail.frames * 1000 / e.detail.ms)));
-  })});
+  const page = await play(`program=shadeline3&clock=${CLOCK}`, {first: hearTrials});
   try {
     await page.waitForFunction(() => window.mode13.trialBursts >= 3 && /could run/.test(document.getElementById('cost').textContent),
         null, {timeout: DEADLINE});
-    const {rates, figure, frame, cost} = await page.evaluate(() => ({rates: window.trialRates.slice(-5), figure: window.mode13.couldRun(),
+    const {rates, figure, frame, cost} = await page.evaluate(() => ({rates: window.trials.slice(-5).map((t) => t.frames * 1000 / t.ms), figure: window.mode13.couldRun(),
       frame: window.mode13.frame().number, cost: document.getElementById('cost').textContent}));
     const sorted = rates.slice().sort((a, b) => a - b);
     const m = sorted.length >> 1;
@@ -494,17 +496,14 @@ test('the could-run trial measures the run on the screen from where it is: from 
 // A counted run's snapshots are the counted module's: the trial, an instance of the plain
 // one, never takes them (it measures from its start), and the run goes on unharmed.
 test('the could-run trial of a counted run measures from the start, not from the counted run\u2019s snapshots', async () => {
-  const page = await play(`program=twirl&clock=${CLOCK}&counts=1`);
+  const page = await play(`program=twirl&clock=${CLOCK}&counts=1`, {first: hearTrials});
   try {
     await reached(page, 2);
     assert.equal(await hook(page, 'seek', 600), 600);
     await hook(page, 'play');
     // Trials restart every 2,000 frames they run: a few bursts see the snapshots taken since.
-    await page.evaluate(() => {
-      window.trialsHeard = 0;
-      window.mode13.addEventListener('trial', () => window.trialsHeard++);
-    });
-    await page.waitForFunction(() => window.trialsHeard >= 3, null, {timeout: DEADLINE});
+    const heard = await page.evaluate(() => window.trials.length);
+    await page.waitForFunction((n) => window.trials.length >= n + 3, heard, {timeout: DEADLINE});
     assert.equal(await hook(page, 'trialFrom'), 0);
     assert.equal(await hook(page, 'ended'), false, await page.textContent('#status'));
     assert.ok(await hook(page, 'snapshotBytes') > 0, 'the counted run keeps snapshots of its own');
@@ -517,11 +516,7 @@ test('the could-run trial of a counted run measures from the start, not from the
 // A key starts another stretch of the run (twirl's next phase): the figure stays until the
 // first burst of it, which replaces the bursts before rather than being mixed with them.
 test('after a key, the could-run figure is the new stretch\u2019s bursts alone', async () => {
-  const page = await play(`program=twirl&clock=${CLOCK}`, {first: (page) => page.addInitScript(() => {
-    window.trials = [];
-    document.addEventListener('DOMContentLoaded', () => window.mode13.addEventListener('trial',
-        (e) => window.trials.push(e.detail)));
-  })});
+  const page = await play(`program=twirl&clock=${CLOCK}`, {first: hearTrials});
   try {
     await page.waitForFunction(() => window.mode13.trialBursts >= 3, null, {timeout: DEADLINE});
     const before = await page.evaluate(() => ({heard: window.trials.length, figure: window.mode13.couldRun()}));

@@ -40,6 +40,24 @@ export function runNative(name, args) {
   return {status: r.status, stdout: r.stdout, stderr: r.stderr};
 }
 
+// Frame n of a native headless run with these options (the data, and the first record of
+// the run recorded every n frames), as a dump lays it out.
+let frames = 0;
+export function nativeFrameOf(name, args, n) {
+  const raw = path.join(tmp, `frame-${name}-${++frames}.raw`);
+  const r = runNative(name, ['--headless', ...args, '--data', nativeData, '--record-raw', raw, '--every', String(n)]);
+  assert.equal(r.status, 0, r.stderr);
+  return fs.readFileSync(raw).subarray(0, 64768);
+}
+
+// Frame n of a key log's run in the native build: the log ending after frame n (so that
+// nothing ends the run before it).
+export function nativeFrame(name, log, n) {
+  const file = path.join(tmp, `frame-${name}-${++frames}.keys`);
+  fs.writeFileSync(file, `${log}end ${n}\n`);
+  return nativeFrameOf(name, ['--replay', file], n);
+}
+
 // Runs a program's module under node with the host options; {status, stderr, stdout}.
 export function runNode(name, args, options = {}) {
   const r = spawnSync(process.execPath, [path.join(site, `${name}.js`), ...args],
